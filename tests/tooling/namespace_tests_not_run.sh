@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# namespace_tests_not_run.sh BUILD-DIR: what a user without root meets. Runs
+# ctest over this build as an unprivileged user (nobody, uid 65534) for the
+# tests that make network namespaces (labels net and app): each must report
+# "Not Run" and say why, none Passed or Failed.
+# That user cannot write the build's Testing folder, where ctest keeps its
+# records: a tmpfs of its own takes that place, in a mount namespace of this
+# script's own, so that the run that started this test keeps its records.
+set -euo pipefail
+build=$(realpath "$1")
+. "$(dirname "$0")/../support/not_run.sh"
+user=65534
+
+if [ "${QUORVEL_ISOLATED:-}" != 1 ]; then
+    [ "$(id -u)" -eq 0 ] || unavailable "needs root to run ctest as another user"
+    for tool in setpriv unshare ctest; do
+        command -v "$tool" >/dev/null || unavailable "$tool is not installed"
+    done
+    unshare --mount --propagation private true 2>/dev/null || unavailable "cannot make mount namespaces"
+    exec unshare --mount --propagation private env QUORVEL_ISOLATED=1 bash "$0" "$@"
+fi
+
+records=$build/Testing
+mkdir -p "$records"
+mount -t tmpfs -o "mode=0700,uid=$user,gid=$user" quorvel-not-run "$records"
+junit=$records/namespace_tests.junit.xml
+status=0
+# The tests' own isolation starts afresh: they must find that they cannot.
+setpriv --reuid=$user --regid=$user --clear-groups env -u QUORVEL_ISOLATED HOME="$records" \
+    ctest --test-dir "$build" -L 'net|app' --output-junit "$junit" >"$records/ctest.log" 2>&1 || status=$?
+[ -s "$junit" ] || { cat "$records/ctest.log"; echo "FAIL: ctest wrote no results (exit status $status)"; exit 1; }
+
+# One line a test: its name, its status, and the reason it gave, if any.
+results=$(awk '
+    /<testcase / {
+        match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+        match($0, /status="[^"]*"/); status = substr($0, RSTART + 8, RLENGTH - 9)
+        reason = ""
+    }
+    /not run: / && reason == "" { reason = substr($0, index($0, "not run: ") + 9) }
+    /<\/testcase>/ { printf "%s\t%s\t%s\n", name, status, reason }
+' "$junit")
+[ -n "$results" ] || { echo "FAIL: no test has the label net or app"; exit 1; }
+echo "$results" | awk -F '\t' '{ printf "%-32s %-7s %s\n", $1, $2, $3 }'
+wrong=$(echo "$results" | awk -F '\t' '$2 != "notrun" || $3 == ""' | cut -f1)
+if [ -n "$wrong" ]; then
+    cat "$records/ctest.log"
+    echo "FAIL: without root these ran, failed or gave no reason: ${wrong//$'\n'/ }"
+    exit 1
+fi
+echo "without root: $(echo "$results" | wc -l) namespace tests not run, none passed"
