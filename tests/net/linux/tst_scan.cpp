@@ -161,6 +161,7 @@ private slots:
     void addressGoneAfterReadingIsSkipped();
     void addressWhosePortIsHeldIsSkipped();
     void sharesThePortWithAListener();
+    void answerWhileTheSenderIsOpenReachesTheListener();
     void sameAddressTwiceSendsTwice();
     void onlyLoopbackSendsNothingAndOpensNoSocket();
     void failureToReadTheListLeavesBeforeSending();
@@ -259,6 +260,41 @@ void TestScan::sharesThePortWithAListener()
     QCOMPARE(listener.WaitReadable(std::chrono::seconds(5)), TWaitResult::Readable);
     QCOMPARE(listener.Receive(buffer).length, std::size_t{32});
     QCOMPARE(listener.Receive(buffer).length, std::size_t{32});
+}
+
+// A device may answer before the scan has closed the socket it sent from.
+// That socket is bound to (the local address, 7080), a closer match for the
+// answer than the listener's wildcard socket: unless the sender takes no
+// datagram at all, the answer would wait there, unread, and die with it.
+void TestScan::answerWhileTheSenderIsOpenReachesTheListener()
+{
+    TNetwork network;
+    network.lab.AddLink(network.devices, "10.0.0.5/24", "10.0.0.77/24");
+    TUdpSocket listener(TAddressFamily::IPv4);
+    listener.SetOption(TSocketOption::ReuseAddress, 0);
+    listener.BindWildcard(DiscoveryPort);
+    SharePortWithSender(listener);
+
+    TIdUDPClient sender;
+    sender.SetBoundIP("10.0.0.5");
+    sender.SetBoundPort(DiscoveryPort);
+    sender.SetBroadcastEnabled(true);
+    sender.Broadcast(BuildDiscoveryRequest(), DiscoveryPort);
+    const std::vector<std::uint8_t> answer(98, 0x5A);
+    TNetnsLab::RunIn(network.devices, [&answer] {
+        TUdpSocket device(TAddressFamily::IPv4);
+        device.Bind("10.0.0.77", DiscoveryPort);
+        device.Connect("10.0.0.5", DiscoveryPort);
+        device.Send(answer);
+    });
+
+    // Past the machine's own broadcast, the answer is the listener's.
+    std::vector<std::uint8_t> buffer(256);
+    std::vector<std::size_t> lengths;
+    while (lengths.size() < 2 && listener.WaitReadable(std::chrono::seconds(5)) == TWaitResult::Readable)
+        lengths.push_back(listener.Receive(buffer).length);
+    sender.Deactivate();
+    QCOMPARE(lengths, (std::vector<std::size_t>{32, answer.size()}));
 }
 
 void TestScan::sameAddressTwiceSendsTwice()
