@@ -606,9 +606,9 @@ void TestWindowLook::widestLinesFitTheColumn()
     QWidget* viewport = window->ListBox1->viewport();
     const QRect band = LayOutEntry(viewport->width()).elements[std::size_t(element)];
     // The designed column: the designed 347-pixel viewport less the picture's
-    // bands and the padding (this look's thinner frame leaves it 2 wider).
+    // bands and the padding.
     constexpr int Column = 291;
-    QVERIFY(band.width() >= Column);
+    QCOMPARE(band.width(), Column);
     const QImage designed = Render(*viewport);
 
     window->resize(window->width() + 300, window->height());
