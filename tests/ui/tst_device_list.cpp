@@ -1,6 +1,7 @@
 #include "ui/device_list/device_list.h"
 #include "ui/device_list/device_list_model.h"
 #include "ui/device_list/entry_template.h"
+#include "ui/platform/windows10_look.h"
 
 #include "quorvel_resources.h"
 
@@ -36,8 +37,8 @@ TDeviceSummary FullSummary(const std::string& ip)
             "Maska=255.255.255.0,  MAC=00-1A-2B-3C-4D-5E"};
 }
 
-// A shown list whose viewport has the designed size 347 x 276, whatever
-// frame the toolkit's look draws around it.
+// The list shown at its designed size, 351 x 280, in the Windows 10 look
+// (the test's main sets it): its frame is the look's own.
 std::unique_ptr<TDeviceList> DesignedList()
 {
     auto list = std::make_unique<TDeviceList>();
@@ -45,8 +46,6 @@ std::unique_ptr<TDeviceList> DesignedList()
     list->show();
     if (!QTest::qWaitForWindowExposed(list.get()))
         return nullptr;
-    const QSize frame = list->size() - list->viewport()->size();
-    list->resize(QSize(347, 276) + frame);
     QCoreApplication::processEvents();
     return list;
 }
@@ -229,25 +228,31 @@ void TestDeviceList::equalEntriesStayInArrivalOrder()
     QCOMPARE(inserts.last().at(1).toInt(), 2);
 }
 
+// In the designed 351 x 280 list the field's padding of 2 leaves a 347 x
+// 276 viewport; two entries fit it, a third brings the 16-wide scroll bar
+// along the padding's inner right edge, and every entry (so its text
+// column too) is 16 narrower.
 void TestDeviceList::thirdEntryBringsScrollBarAndNarrowsEntries()
 {
     auto list = DesignedList();
     QVERIFY(list);
-    const int fullWidth = list->viewport()->width();
+    QCOMPARE(list->viewport()->geometry(), QRect(2, 2, 347, 276));
     list->AddDeviceEntry(FullSummary("10.0.0.1"));
     list->AddDeviceEntry(FullSummary("10.0.0.2"));
     QCoreApplication::processEvents();
     QVERIFY(!list->verticalScrollBar()->isVisible());
-    QCOMPARE(list->visualRect(list->Entries().index(1)), QRect(0, 128, fullWidth, 128));
+    QCOMPARE(list->visualRect(list->Entries().index(1)), QRect(0, 128, 347, 128));
 
     list->AddDeviceEntry(FullSummary("10.0.0.3"));
     QCoreApplication::processEvents();
     QVERIFY(list->verticalScrollBar()->isVisible());
-    const int narrowWidth = list->viewport()->width();
-    QCOMPARE(narrowWidth, fullWidth - list->verticalScrollBar()->width());
+    const QScrollBar* bar = list->verticalScrollBar();
+    QCOMPARE(QRect(bar->mapTo(list.get(), QPoint()), bar->size()), QRect(333, 2, 16, 276));
+    QCOMPARE(list->viewport()->geometry(), QRect(2, 2, 331, 276));
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(list->visualRect(list->Entries().index(row)), QRect(0, 128 * row, narrowWidth, 128));
-    QCOMPARE(list->verticalScrollBar()->maximum(), 3 * 128 - list->viewport()->height());
+        QCOMPARE(list->visualRect(list->Entries().index(row)), QRect(0, 128 * row, 331, 128));
+    QCOMPARE(LayOutEntry(331).elements[CustomItem::NrIp].width(), LayOutEntry(347).elements[CustomItem::NrIp].width() - 16);
+    QCOMPARE(bar->maximum(), 3 * 128 - 276);
 }
 
 void TestDeviceList::appendingKeepsScrollAndSelection()
@@ -537,5 +542,12 @@ void TestDeviceList::entriesExposeTheirLinesToAccessibility()
     QVERIFY(texts.contains(SampleLines.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TestDeviceList)
+// The list in the look whose measures the design gives, on every platform.
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setStyle(new TWindows10Look);
+    TestDeviceList test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_device_list.moc"

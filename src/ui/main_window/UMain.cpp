@@ -46,7 +46,8 @@ TfmMain::TfmMain(TErrorBoxPresenter presentError, TListenerSystem& listenerSyste
     // by no window manager at start and would get no taskbar button on
     // Windows, so a covered window could not be found again.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(MinimumClientSize);
+    // No smallest size of its own: below the content's, the scroll box
+    // scrolls, so every part stays reachable in any size the desktop allows.
     resize(DesignedClientSize);
     // The design's colours are fixed, whatever palette the desktop brings.
     setPalette(LightPalette());
@@ -102,6 +103,9 @@ void TfmMain::CreateControls()
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, &TfmMain::Button1Click);
 
+    // The content follows the scroll box's size down to its smallest one;
+    // below that the scroll box scrolls it, each way as needed.
+    ScrollBox1Content->setMinimumSize(ContentMinimumSize);
     ScrollBox1->setWidget(ScrollBox1Content);
     // setWidget gives the content a background; the gradient must show through.
     ScrollBox1Content->setAutoFillBackground(false);

@@ -207,7 +207,8 @@ private slots:
 
     void layoutFollowsTheClientSize_data();
     void layoutFollowsTheClientSize();
-    void smallestWindowShowsOneWholeEntry();
+    void smallerThanItsContentTheWindowScrolls_data();
+    void smallerThanItsContentTheWindowScrolls();
     void windowSettings();
 
     void startSendsNothing();
@@ -285,10 +286,11 @@ void TestMainWindow::layoutFollowsTheClientSize_data()
     // Narrower than the title's text: the title is cut off, nothing scrolls.
     QTest::newRow("narrow 300") << QSize(300, 480) << QRect(0, 0, 300, 40) << QRect(16, 56, 268, 112)
                                 << QRect(16, 184, 268, 280);
-    QTest::newRow("narrowest 250") << QSize(250, 480) << QRect(0, 0, 250, 40) << QRect(16, 56, 218, 112)
+    QTest::newRow("content's narrowest 250") << QSize(250, 480) << QRect(0, 0, 250, 40) << QRect(16, 56, 218, 112)
                                    << QRect(16, 184, 218, 280);
-    QTest::newRow("smallest 250 x 332") << QSize(250, 332) << QRect(0, 0, 250, 40) << QRect(16, 56, 218, 112)
-                                        << QRect(16, 184, 218, 132);
+    // The content's smallest size: still nothing scrolls.
+    QTest::newRow("content's smallest 250 x 332") << QSize(250, 332) << QRect(0, 0, 250, 40) << QRect(16, 56, 218, 112)
+                                                  << QRect(16, 184, 218, 132);
 }
 
 void TestMainWindow::layoutFollowsTheClientSize()
@@ -314,26 +316,60 @@ void TestMainWindow::layoutFollowsTheClientSize()
     QVERIFY(!window.ScrollBox1->verticalScrollBar()->isVisible());
 }
 
-// Smaller than the smallest size is refused; at the smallest size the list
-// still shows one whole entry, and the window does not scroll.
-void TestMainWindow::smallestWindowShowsOneWholeEntry()
+void TestMainWindow::smallerThanItsContentTheWindowScrolls_data()
 {
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("down");    // the scroll box scrolls vertically
+    QTest::addColumn<bool>("across");  // and horizontally
+    QTest::newRow("shorter 383 x 300") << QSize(383, 300) << true << false;
+    QTest::newRow("narrower 200 x 480") << QSize(200, 480) << false << true;
+    QTest::newRow("smaller both ways 150 x 150") << QSize(150, 150) << true << true;
+}
+
+// The window takes a size smaller than its content (it has no smallest size
+// of its own), and the scroll box scrolls the content, laid out at its
+// smallest size (the list keeping one whole entry) or the viewport's where
+// that is larger. The scroll ranges reach every part: scrolled to the end,
+// the list's far corner shows. Scrolled back to the refresh picture, a
+// click where it shows empties the list and sends the request.
+void TestMainWindow::smallerThanItsContentTheWindowScrolls()
+{
+    QFETCH(QSize, client);
+    QFETCH(bool, down);
+    QFETCH(bool, across);
+    TUdpSocket capture = CaptureInDevice();
     TfmMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(120, 200);
-    QCOMPARE(window.size(), TfmMain::MinimumClientSize);
+    window.resize(client);
+    QTRY_COMPARE(window.size(), client);
     window.Button1Click();
-    window.Button1Click();
-    QTRY_VERIFY(window.ListBox1->verticalScrollBar()->isVisible());
 
-    const QRect entry = window.ListBox1->visualRect(window.ListBox1->Entries().index(0));
-    QCOMPARE(entry.height(), 128);
-    QVERIFY2(window.ListBox1->viewport()->rect().contains(entry),
-             qPrintable(QStringLiteral("viewport %1 x %2").arg(window.ListBox1->viewport()->width()).arg(window.ListBox1->viewport()->height())));
-    QVERIFY(!window.ScrollBox1->horizontalScrollBar()->isVisible());
-    QVERIFY(!window.ScrollBox1->verticalScrollBar()->isVisible());
-    QCOMPARE(window.ListBox1->geometry(), QRect(16, 184, 218, 132));
+    QScrollBar* vertical = window.ScrollBox1->verticalScrollBar();
+    QScrollBar* horizontal = window.ScrollBox1->horizontalScrollBar();
+    QTRY_COMPARE(std::pair(vertical->isVisible(), horizontal->isVisible()), std::pair(down, across));
+    QWidget* viewport = window.ScrollBox1->viewport();
+    const QSize content = viewport->size().expandedTo(TfmMain::ContentMinimumSize);
+    QCOMPARE(window.ScrollBox1Content->size(), content);
+    QCOMPARE(vertical->maximum(), content.height() - viewport->height());
+    QCOMPARE(horizontal->maximum(), content.width() - viewport->width());
+    QCOMPARE(window.ListBox1->geometry(), QRect(16, 184, content.width() - 32, content.height() - 200));
+
+    vertical->setValue(vertical->maximum());
+    horizontal->setValue(horizontal->maximum());
+    const QPoint farCorner = window.ListBox1->mapTo(viewport, window.ListBox1->rect().bottomRight());
+    QVERIFY2(viewport->rect().contains(farCorner),
+             qPrintable(QStringLiteral("the list's far corner at (%1, %2)").arg(farCorner.x()).arg(farCorner.y())));
+
+    // As far as it goes, the picture's centre to the viewport's.
+    const QPoint picture = window.Image1->mapTo(window.ScrollBox1Content, window.Image1->rect().center());
+    vertical->setValue(picture.y() - viewport->height() / 2);
+    horizontal->setValue(picture.x() - viewport->width() / 2);
+    const QPoint at = window.Image1->mapTo(&window, window.Image1->rect().center());
+    QCOMPARE(window.childAt(at), window.Image1);  // shown there, not cut off by the viewport's edge
+    QTest::mouseClick(window.Image1, Qt::LeftButton, {}, window.Image1->mapFrom(&window, at));
+    QCOMPARE(EntryCount(window), 0);
+    QCOMPARE(capture.WaitReadable(std::chrono::milliseconds(2000)), TWaitResult::Readable);
 }
 
 void TestMainWindow::windowSettings()

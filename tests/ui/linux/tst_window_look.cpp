@@ -17,6 +17,7 @@
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -240,6 +241,7 @@ private slots:
     void gradientRunsFromTopToBottom_data();
     void gradientRunsFromTopToBottom();
     void warpOnlyWhilePointerIsOver();
+    void listFieldHasTheDesignedViewport();
 
     void darkDesktopPaletteChangesNothing();
     void darkGtkThemeChangesNothing();
@@ -366,6 +368,32 @@ void TestWindowLook::warpOnlyWhilePointerIsOver()
     QTest::mouseMove(window.get(), QPoint(191, 470));
     QTRY_VERIFY(!window->Image1->IsMouseOver());
     QCOMPARE(Render(*window), before);
+}
+
+// The window at its designed size, in the application's look: the list's
+// field, 351 x 280, has a 347 x 276 viewport inside its frame's line and a
+// padding pixel of the field's white. Three entries bring the 16-wide
+// scroll bar along the padding's inner right edge, and the viewport, so
+// every entry and its text column, is 16 narrower.
+void TestWindowLook::listFieldHasTheDesignedViewport()
+{
+    auto window = ShownWindow(2);
+    QVERIFY(window);
+    TDeviceList& list = *window->ListBox1;
+    QCOMPARE(list.geometry(), QRect(16, 184, 351, 280));
+    QCOMPARE(list.viewport()->geometry(), QRect(2, 2, 347, 276));
+    const QImage two = Render(*window);
+    for (const QPoint& padding : {QPoint(17, 300), QPoint(365, 300), QPoint(200, 185), QPoint(200, 462)})
+        QCOMPARE(QColor(two.pixel(padding)).name(), QStringLiteral("#ffffff"));
+
+    window->ListBox1->AddDeviceEntry(DeviceSummary("10.77.0.4", "Hala 3"));
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = list.verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(QRect(bar->mapTo(&list, QPoint()), bar->size()), QRect(333, 2, 16, 276));
+    QCOMPARE(list.viewport()->geometry(), QRect(2, 2, 331, 276));
+    QCOMPARE(list.visualRect(list.Entries().index(0)).width(), 331);
+    QCOMPARE(LayOutEntry(331).elements[CustomItem::NrIp].width(), 291 - 16);
 }
 
 void TestWindowLook::darkDesktopPaletteChangesNothing()
@@ -606,9 +634,9 @@ void TestWindowLook::widestLinesFitTheColumn()
     QWidget* viewport = window->ListBox1->viewport();
     const QRect band = LayOutEntry(viewport->width()).elements[std::size_t(element)];
     // The designed column: the designed 347-pixel viewport less the picture's
-    // bands and the padding (this look's thinner frame leaves it 2 wider).
+    // bands and the padding.
     constexpr int Column = 291;
-    QVERIFY(band.width() >= Column);
+    QCOMPARE(band.width(), Column);
     const QImage designed = Render(*viewport);
 
     window->resize(window->width() + 300, window->height());

@@ -1,13 +1,16 @@
 #include "ui/platform/application_look.h"
 
+#include "ui/platform/windows10_look.h"
+
 #include <QApplication>
 #include <QFont>
 
 // The built-in Windows looks do not exist here: the toolkit's own standard
-// look stands in, the same whatever desktop theme is installed.
+// look stands in with the Windows 10 look's measures, the same whatever
+// desktop theme is installed.
 void ApplyApplicationLook()
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new TWindows10Look);
     QApplication::setPalette(LightPalette());
     // The entries' lines that a device cannot make arbitrarily long (the
     // widest mask and MAC, ports, states, address) must fit the 291-pixel text
