@@ -7,11 +7,12 @@
 # called again, the whole clean-up has a deadline, and whatever goes wrong
 # leaves one line on stderr and the script's status 0.
 #
-# How long: a call takes under a second when its tool answers (0.3 to 0.5 s
-# measured, firewalld's offline tool the slowest), so 10 s is ample on a slow
-# machine and still well under the D-Bus wait. prerm gets 30 s and postrm 15 s
-# (apt-get purge runs both): a removal costs at most about a minute, 2 s of
-# grace for each call that ignores SIGTERM included.
+# How long: a call takes under a second when its tool answers (0.25 to 0.5 s
+# measured for firewall-cmd, firewall-offline-cmd and ufw), so 10 s is ample
+# on a slow machine and still well under the D-Bus wait. prerm gets 30 s and
+# postrm 15 s (apt-get purge runs both); as no call starts after the
+# deadline and a call that ignores SIGTERM gets 2 s more before SIGKILL,
+# the two end within 49 s: a removal costs under a minute.
 per_call_seconds=10
 
 # limit_firewall_calls SCRIPT SECONDS CHECK: starts the clock: the calls of
