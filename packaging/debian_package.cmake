@@ -37,11 +37,18 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The ufw profile lives in /etc: a conffile, kept on remove and removed on purge.
 # prerm takes the firewalld service out of every zone on remove, postrm the
-# ufw rules of the profile on purge (CPack makes both scripts 0755).
+# ufw rules of the profile on purge (CPack makes both scripts 0755). Both
+# bound their firewall calls in time with firewall_limits.sh, written into
+# each where it says @FIREWALL_LIMITS@: a maintainer script is one file.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/firewall_limits.sh FIREWALL_LIMITS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/firewall_limits.sh)
+foreach(script prerm postrm)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${script}.in ${PROJECT_BINARY_DIR}/packaging/${script} @ONLY)
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/conffiles
-    ${PROJECT_SOURCE_DIR}/packaging/prerm
-    ${PROJECT_SOURCE_DIR}/packaging/postrm)
+    ${PROJECT_BINARY_DIR}/packaging/prerm
+    ${PROJECT_BINARY_DIR}/packaging/postrm)
 # The first line is the synopsis; the others are the long description, one
 # leading space added by CPack.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

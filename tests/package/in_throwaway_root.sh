@@ -15,15 +15,30 @@
 #   4. With firewalld and ufw installed, both read the package's definitions
 #      (UDP 7080), and neither is enabled by installing the package. Allowed
 #      by the user (the service in a zone, in a rich rule and in a policy; the
-#      profile in ufw rules), then `apt-get remove`: firewalld's configuration
+#      profile in the ufw rules of a table, beside rules that only look like
+#      the profile's), then `apt-get remove`: firewalld's configuration
 #      checks clean and names the service nowhere; `apt-get purge`: it still
-#      does, no ufw rule for the profile is left, and the user's other rule
-#      stays. An upgrade (the package installed over itself) changes none of
-#      it. firewalld is not running here: its offline tool does the work.
+#      does, and of the table's rules exactly those made for the profile are
+#      gone: plain and routed, IPv4 and IPv6, with or without a comment; a
+#      rule on an interface named quorvel, one whose comment names it and
+#      another profile's stay. An upgrade (the package installed over itself)
+#      changes none of it. firewalld is not running here: its offline tool
+#      does the work, and the package's scripts say nothing.
 #   5. The same with firewalld running (with a system bus, in network and
 #      process namespaces of their own): the README's command and a rule made
 #      for the running firewall only are gone from both after `apt-get
-#      remove`, and firewalld reloads.
+#      remove`, and firewalld reloads. Before that, removed inside an image
+#      root that shares this root's /run (as an image build's chroot does),
+#      where firewall-cmd reaches this firewalld: its running and permanent
+#      configurations stay as they were, the image's own configuration no
+#      longer names the service, and one line says why.
+#   6. Firewall tools that never answer, not even to SIGTERM (stand-ins that
+#      sleep, as a firewall-cmd over a hung D-Bus): with firewall-cmd hung,
+#      `apt-get remove` ends with status 0 within a minute, one line naming
+#      firewall-cmd, and the offline tool has still taken the service out;
+#      with firewall-cmd, firewall-offline-cmd and ufw hung, `apt-get purge`
+#      ends with status 0 within a minute, one line for each, and none of
+#      them is left running. The time taken is printed.
 set -euo pipefail
 deb=$1 closer=$2
 export DEBIAN_FRONTEND=noninteractive
@@ -136,6 +151,8 @@ naming_quorvel() {
 }
 # ufw's rules for the profile, or for its port, in both address families.
 ufw_rules() { grep -E 'quorvel|7080' /etc/ufw/user.rules /etc/ufw/user6.rules || true; }
+# The lines the package's maintainer scripts wrote into LOG.
+script_lines() { grep -E '^quorvel (prerm|postrm): ' "$1" || true; }
 firewalld_clean() {   # $1: after what
     firewall-offline-cmd --check-config >/tmp/check.txt 2>&1 \
         || { cat /tmp/check.txt; fail "firewalld's configuration is broken after $1"; }
@@ -153,15 +170,35 @@ firewall-offline-cmd --policy=lan-to-host --add-ingress-zone=internal >/dev/null
 firewall-offline-cmd --policy=lan-to-host --add-egress-zone=HOST >/dev/null
 firewall-offline-cmd --policy=lan-to-host --add-service=quorvel >/dev/null
 [ "$(naming_quorvel firewall-offline-cmd | wc -l)" = 3 ] || fail "firewalld: the service is not allowed three times"
-ufw allow quorvel >/dev/null
-ufw allow from 192.168.1.0/24 to any app quorvel >/dev/null
-ufw allow 22/tcp >/dev/null
+# ufw rules, one a line as `ufw show added` prints them (each is also the
+# command that added it): "go" for a rule made for the profile, which purging
+# deletes, "stay" for a rule that only looks like one.
+ufw_table="go ufw allow quorvel
+go ufw deny out quorvel
+go ufw allow from 192.168.1.0/24 to any app quorvel comment 'lan devices'
+go ufw allow from 2001:db8::/32 to any app quorvel
+go ufw allow from any app quorvel
+go ufw reject in on quorvel log to any app quorvel
+go ufw route allow in on eth0 out on eth1 to any app quorvel
+go ufw route allow from 10.0.0.0/8 to any app quorvel comment 'routed quorvel'
+stay ufw allow in on quorvel
+stay ufw allow in on quorvel to any port 22
+stay ufw route allow in on quorvel out on eth1
+stay ufw allow 22/tcp comment 'quorvel admin'
+stay ufw allow quorvel-lab
+stay ufw allow from 192.168.1.0/24 to any app quorvel-lab comment 'not app quorvel but lab'"
+sed 's/^\[quorvel\]$/[quorvel-lab]/; s/7080/7081/' /etc/ufw/applications.d/quorvel >/etc/ufw/applications.d/quorvel-lab
+while read -r _ rule; do
+    eval "$rule" >/dev/null || fail "ufw: could not add: $rule"
+done <<<"$ufw_table"
+[ "$(ufw show added | tail -n +2 | sort)" = "$(cut -d' ' -f2- <<<"$ufw_table" | sort)" ] \
+    || { ufw show added; fail "ufw shows the table's rules otherwise"; }
 for rules in user.rules user6.rules; do
-    grep -q dapp_quorvel /etc/ufw/$rules || fail "ufw: the profile's rules are not in $rules"
+    grep -q "dapp_quorvel'" /etc/ufw/$rules || fail "ufw: the profile's rules are not in $rules"
 done
 allowed="$(naming_quorvel firewall-offline-cmd)
 $(ufw_rules)"
-echo "firewalld: a zone, a zone's rich rule and a policy; ufw: $(ufw_rules | wc -l) lines for the profile"
+echo "firewalld: a zone, a zone's rich rule and a policy; ufw: the table's $(wc -l <<<"$ufw_table") rules, as it shows them"
 
 step "installed over itself, as an upgrade is"
 dpkg -i "$deb" >/tmp/upgrade.log 2>&1 || { cat /tmp/upgrade.log; fail "dpkg -i over the installed package"; }
@@ -172,27 +209,37 @@ echo "the firewall settings stay"
 step "apt-get remove quorvel"
 apt-get remove -y -qq quorvel >/tmp/remove.log 2>&1 || { cat /tmp/remove.log; fail "apt-get remove"; }
 firewalld_clean "apt-get remove"
+[ -z "$(script_lines /tmp/remove.log)" ] || { script_lines /tmp/remove.log; fail "apt-get remove: the package's scripts complained"; }
 [ -n "$(ufw_rules)" ] || fail "ufw: the rules went on remove, while the profile stays"
 echo "firewalld: configuration valid, the service named nowhere; ufw: the rules stay with the profile"
 
 purge_quorvel "(firewalld and ufw installed)"
 firewalld_clean "apt-get purge"
-left=$(ufw_rules)
-[ -z "$left" ] || { echo "$left"; fail "ufw: rules for the profile are left after purge"; }
-ufw show added | grep -qx 'ufw allow 22/tcp' || fail "ufw: the user's other rule went too"
-echo "firewalld: still valid; ufw: no rule for the profile left, the other rule kept"
+[ -z "$(script_lines /tmp/purge.log)" ] || { script_lines /tmp/purge.log; fail "apt-get purge: the package's scripts complained"; }
+left=$(ufw show added | tail -n +2)
+wrong=
+while read -r verdict rule; do
+    went=go
+    grep -qxF -- "$rule" <<<"$left" && went=stay
+    [ "$went" = "$verdict" ] || wrong+="  should $verdict, did not: $rule"$'\n'
+done <<<"$ufw_table"
+[ -z "$wrong" ] || { printf %s "$wrong"; fail "ufw: purge deleted other rules than the profile's"; }
+! grep -q "app_quorvel'" /etc/ufw/user.rules /etc/ufw/user6.rules || fail "ufw: a rule for the profile is left in its files"
+echo "firewalld: still valid; ufw: the table's $(grep -c ^go <<<"$ufw_table") rules for the profile gone, its $(grep -c ^stay <<<"$ufw_table") others kept"
 
 step "firewalld running: allowed, then apt-get remove"
 install_quorvel "(firewalld and ufw installed)" >/dev/null
 # firewalld changes the network's filter: its own network namespace, a
 # system bus of its own under this root's /run, and a process namespace that
-# ends the daemons with the shell.
-unshare --net --pid --fork bash -s <<'RUNNING'
+# ends the daemons with the shell (with its own /proc, in which prerm finds
+# the daemon by the process number the bus gives).
+unshare --net --pid --fork --mount-proc bash -s <<'RUNNING'
 set -euo pipefail
 fail() { echo "FAIL: $1"; cat /tmp/firewalld.log; exit 1; }
 naming_quorvel() {
     { "$@" --list-all-zones; "$@" --list-all-policies; } | grep -w quorvel || true
 }
+script_lines() { grep -E '^quorvel (prerm|postrm): ' "$1" || true; }
 ip link set lo up
 mkdir -p /run/dbus
 dbus-daemon --system --nofork >/tmp/dbus.log 2>&1 &
@@ -205,7 +252,37 @@ firewall-cmd --state >/dev/null 2>&1 || fail "firewalld did not start"
 firewall-cmd --zone=home \
     --add-rich-rule='rule family=ipv4 source address=192.168.1.0/24 service name=quorvel accept' >/dev/null
 [ "$(naming_quorvel firewall-cmd | wc -l)" = 2 ] || fail "firewalld: the service is not allowed twice while running"
+
+# An image root that shares this root's /run, as the chroot of an image
+# build shares the host's: an overlay of this root, with the package
+# installed and its own firewalld configuration (a copy of this one's), whose
+# firewall-cmd reaches this root's firewalld through the shared bus.
+image=/tmp/image
+mkdir $image /tmp/image-changes /tmp/image-scratch
+mount -t overlay image -o lowerdir=/,upperdir=/tmp/image-changes,workdir=/tmp/image-scratch $image
+mount -t proc proc $image/proc
+mount --rbind /dev $image/dev
+mount -t tmpfs tmp $image/tmp
+mount --bind /run $image/run
+chroot $image firewall-cmd --state >/dev/null 2>&1 || fail "the image's firewall-cmd does not reach the running firewalld"
+running=$(naming_quorvel firewall-cmd) permanent=$(naming_quorvel firewall-cmd --permanent)
+[ -n "$(naming_quorvel chroot $image firewall-offline-cmd)" ] || fail "the image's configuration does not name the service"
+chroot $image apt-get remove -y -qq quorvel >/tmp/image.log 2>&1 || { cat /tmp/image.log; fail "apt-get remove in the image"; }
+[ "$(naming_quorvel firewall-cmd)" = "$running" ] || fail "apt-get remove in the image changed the running firewalld"
+[ "$(naming_quorvel firewall-cmd --permanent)" = "$permanent" ] \
+    || fail "apt-get remove in the image changed the running firewalld's permanent configuration"
+left=$(naming_quorvel chroot $image firewall-offline-cmd)
+[ -z "$left" ] || { echo "$left"; fail "the image's own configuration still names the service"; }
+chroot $image firewall-offline-cmd --check-config >/dev/null || fail "the image's configuration is broken"
+said=$(script_lines /tmp/image.log)
+[ "$(wc -l <<<"$said")" = 1 ] && [[ $said == "quorvel prerm: firewall-cmd reached a firewalld that is not this system's "* ]] \
+    || { cat /tmp/image.log; fail "apt-get remove in the image: not one line about the firewalld it reached"; }
+umount -R $image
+echo "image sharing /run: the running firewalld left as it was, the image's configuration cleaned; said:"
+echo "  $said"
+
 apt-get remove -y -qq quorvel >/tmp/remove.log 2>&1 || { cat /tmp/remove.log; fail "apt-get remove"; }
+[ -z "$(script_lines /tmp/remove.log)" ] || { script_lines /tmp/remove.log; fail "apt-get remove: the package's scripts complained"; }
 named_nowhere() {   # CONFIGURATION, firewall-cmd's options for it
     local left
     left=$(naming_quorvel firewall-cmd "${@:2}")
@@ -219,4 +296,70 @@ echo "firewalld: the service named nowhere, running or permanent; it reloads"
 RUNNING
 purge_quorvel "(after firewalld ran)"
 firewalld_clean "apt-get purge"
+
+# hung_removal ACTION TOOL...: `apt-get ACTION quorvel` with each TOOL
+# replaced by a stand-in that never answers, not even to SIGTERM; sets
+# status, took (seconds) and said (the lines of the package's scripts). It
+# runs in a process namespace whose /proc shows what is left running when
+# apt-get has ended; apt-get itself is stopped after 120 s.
+hung_removal() {
+    local action=$1 started=$SECONDS
+    shift
+    status=0
+    unshare --mount --pid --fork --mount-proc bash -s "$action" "$@" >/tmp/hung.log 2>&1 <<'HUNG' || status=$?
+set -euo pipefail
+action=$1
+shift
+# ufw's own trigger (`ufw app update all`, run by ufw's package when a
+# profile comes or goes) is ufw's, not the package's: the real ufw answers it.
+cp /usr/sbin/ufw /tmp/ufw.real
+for tool in "$@"; do
+    {
+        echo '#!/bin/sh'
+        [ "$tool" != ufw ] || echo '[ "$1" = app ] && exec /tmp/ufw.real "$@"'
+        echo 'trap "" TERM'
+        echo 'exec sleep 3600'
+    } >"/tmp/hung-$tool"
+    chmod 755 "/tmp/hung-$tool"
+    mount --bind "/tmp/hung-$tool" "$(command -v "$tool")"
+done
+status=0
+timeout -k 5 120 apt-get "$action" -y -qq quorvel || status=$?
+if pgrep -a sleep; then echo "left running"; exit 99; fi
+exit $status
+HUNG
+    took=$((SECONDS - started))
+    said=$(script_lines /tmp/hung.log)
+}
+# hung_checks WHAT TOOL...: hung_removal's outcome, with TOOL... hung: status
+# 0 within a minute, and one line naming each of them.
+hung_checks() {
+    local what=$1 tool
+    shift
+    [ "$status" != 99 ] || { cat /tmp/hung.log; fail "$what: a hung tool was left running"; }
+    [ "$status" = 0 ] || { cat /tmp/hung.log; fail "$what: status $status after $took s"; }
+    [ "$took" -lt 60 ] || { cat /tmp/hung.log; fail "$what took $took s"; }
+    [ "$(wc -l <<<"$said")" = $# ] || { cat /tmp/hung.log; fail "$what: not one line for each of $*"; }
+    for tool in "$@"; do
+        grep -q "^quorvel [a-z]*: $tool did not answer within " <<<"$said" \
+            || { cat /tmp/hung.log; fail "$what: no line saying that $tool did not answer"; }
+    done
+    echo "$what with $* never answering: status 0 after $took s (at most 60); said:"
+    echo "  ${said//$'\n'/$'\n'  }"
+}
+
+step "firewall-cmd never answers: apt-get remove"
+install_quorvel "(firewalld and ufw installed)" >/dev/null
+firewall-offline-cmd --zone=public --add-service=quorvel >/dev/null
+hung_removal remove firewall-cmd
+hung_checks "apt-get remove" firewall-cmd
+firewalld_clean "apt-get remove with firewall-cmd hung"
+purge_quorvel "(after the hung firewall-cmd)"
+
+step "no firewall tool answers: apt-get purge"
+install_quorvel "(firewalld and ufw installed)" >/dev/null
+firewall-offline-cmd --zone=public --add-service=quorvel >/dev/null
+ufw allow quorvel >/dev/null
+hung_removal purge firewall-cmd firewall-offline-cmd ufw
+hung_checks "apt-get purge" firewall-cmd firewall-offline-cmd ufw
 step "done"
