@@ -42,7 +42,7 @@
 #     version's folder turned into a junction to a folder with another
 #     uninstall.exe (7, which is not run);
 #   - the installed version's uninstaller ending with 3: setup ends with 8,
-#     the version and its entry stay, nothing made in Program Files;
+#     the version and its entry stay, the new folder is not made;
 #   - a drive that fills up while files are written (a small tmpfs): exit
 #     code 9, no file, folder, shortcut or entry left.
 set -euo pipefail
