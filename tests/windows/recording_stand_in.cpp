@@ -1,10 +1,12 @@
-// A Windows command for the installer test's Wine prefix, copied into
+// A Windows command for the installer tests' Wine prefixes, copied into
 // system32 as netsh.exe and icacls.exe (Wine's own do nothing, or nothing
-// but say so): appends its command line, one line per call in UTF-8, to
-// <name>-calls.txt in its own folder, where <name> is its file name without
-// ".exe", prints "Ok." and succeeds, as netsh does when it adds or deletes a
-// firewall rule. With <name>-status.txt beside it, it fails instead, with
-// the exit status written there: a command that Windows refuses.
+// but say so), and into folders as an uninstall.exe: appends its command
+// line, one line per call in UTF-8, to <name>-calls.txt in its own folder,
+// where <name> is its file name without ".exe", prints "Ok." and
+// succeeds, as netsh does when it adds or deletes a firewall rule. With
+// <name>-status.txt beside it, it fails instead, with the exit status
+// written there: a command that Windows refuses, an uninstaller that
+// cannot finish.
 #include <windows.h>
 
 #include <cstdio>
