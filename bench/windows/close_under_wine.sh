@@ -63,9 +63,9 @@ plain_port=$(median "$reference_times" 1) || fail "the reference kept the port f
 plain_exit=$(median "$reference_times" 2) || fail "the reference ran on for 30 s after a close request"
 echo "close request to port 7080 free (both wildcard addresses) and to the process ended, under Wine, median of $runs each:"
 printf '  %-46s %8s ms port free, %8s ms ended (each run: %s)\n' \
-    "quorvel.exe" "$ours_port" "$ours_exit" "$(awk '{ printf "%s%s/%s", NR > 1 ? " " : "", $1, $2 }' "$times")"
+    "quorvel.exe" "$ours_port" "$ours_exit" "$(awk '{ printf "%s%s/%s", (NR > 1 ? " " : ""), $1, $2 }' "$times")"
 printf '  %-46s %8s ms port free, %8s ms ended (each run: %s)\n' \
     "a plain Winsock window ($(basename "$reference"))" "$plain_port" "$plain_exit" \
-    "$(awk '{ printf "%s%s/%s", NR > 1 ? " " : "", $1, $2 }' "$reference_times")"
+    "$(awk '{ printf "%s%s/%s", (NR > 1 ? " " : ""), $1, $2 }' "$reference_times")"
 echo "quorvel.exe / the plain Winsock window: port free $(ratio "$ours_port" "$plain_port")," \
     "ended $(ratio "$ours_exit" "$plain_exit") (aim: port free within 500 ms)"
