@@ -36,7 +36,7 @@ def ended(pid):
         with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
             # The state follows the command's name in brackets, which may hold spaces.
             return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:  # gone, and waited for
+    except (FileNotFoundError, ProcessLookupError):  # gone, and waited for (also while being read)
         return True
 
 
