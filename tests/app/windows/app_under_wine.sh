@@ -66,8 +66,9 @@ closed_with "$send_close" "$box" "$second" 1 30 "the second copy"
 
 # Closed, and started again as soon as its window is gone, as a user who
 # reopens it at once does: the port is free by then, so the second start
-# shows its window, not the "port in use" error box. (Wine takes some 0.5 s
-# to start a program: a port held a second after the window went fails it.)
+# shows its window, not the "port in use" error box. (Wine starts the copy
+# and it binds the port some 0.2 to 0.3 s later: a port still held half a
+# second after the window has gone fails this.)
 asked=$(date +%s%N)
 "$send_close" "$window"
 window_gone 30 "$window" || fail "closing the window: it is still shown 30 s after the close request"
