@@ -46,7 +46,8 @@ declare -A group=(
 #   dpkg-dev (windows): apt-get source, for Qt's sources
 #   nsis: the installer; icoutils: reading the program's resources back;
 #   osslsigncode, openssl: signing, and the test's throwaway certificate
-#   python3 (windows): the signing test's throwaway timestamping server
+#   python3 (windows): the signing test's throwaway timestamping server, and
+#     the close benchmark's watch on the port
 
 check_only=no
 if [ "${1:-}" = --check ]; then

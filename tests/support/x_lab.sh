@@ -174,6 +174,18 @@ window_shown() {
     return 1
 }
 
+# window_gone SECONDS WINDOW: returns once WINDOW (an id) is destroyed or
+# no longer mapped, within SECONDS; fails after that.
+window_gone() {
+    local deadline=$((SECONDS + $1)) described
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        described=$(xwininfo -id "$2" 2>/dev/null) || return 0
+        grep -q 'Map State: IsViewable' <<<"$described" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # add_device NAMESPACE LINK HOST-ADDRESS DEVICE-ADDRESS: a device namespace
 # on a virtual cable from this one; the cable's ends are LINK here and eth0
 # there, with the addresses given (with their prefix length), both up.

@@ -8,8 +8,9 @@
 # its styles (WINDOW-STYLES, tests/app/windows/: an application window),
 # both wildcard ports bound, replies from a device listed, a second copy
 # refused with "Application Error" and exit status 1, exit status 0 on close,
-# during a junk flood another host's reply listed and a close served, and a
-# look of its own when Wine plays Windows 7.
+# started again as soon as its window is gone: its window, not the error
+# box; during a junk flood another host's reply listed and a close served,
+# and a look of its own when Wine plays Windows 7.
 set -euo pipefail
 zip=$1 send_close=$2 sim=$3 screenshot=$4 window_styles=$5
 devices=$QUORVEL_DEVICE_NAMESPACE
@@ -63,8 +64,23 @@ box=$(window_shown 60 '^Application Error$') || fail "no error box"
 [ "$(xdotool search --onlyvisible --name '^Quorvel$' | wc -l)" -eq 1 ] || fail "the second copy showed a window"
 closed_with "$send_close" "$box" "$second" 1 30 "the second copy"
 
-closed_with "$send_close" "$window" "$first" 0 30 "closing the window"
-quiet_ms=$closed_ms
+# Closed, and started again as soon as its window is gone, as a user who
+# reopens it at once does: the port is free by then, so the second start
+# shows its window, not the "port in use" error box. (Wine starts the copy
+# and it binds the port some 0.2 to 0.3 s later: a port still held half a
+# second after the window has gone fails this.)
+asked=$(date +%s%N)
+"$send_close" "$window"
+window_gone 30 "$window" || fail "closing the window: it is still shown 30 s after the close request"
+(cd "$work/app" && exec $wine ./quorvel.exe) >"$work/again.log" 2>&1 &
+again=$!
+pids+=($again)
+wait_for_exit "$first" 30
+quiet_ms=$((($(date +%s%N) - asked) / 1000000))
+[ "$status" = 0 ] || fail "closing the window: exit status $status, expected 0"
+window=$(window_shown 90 '^(Quorvel|Application Error)$') || fail "no window when started again at once"
+[ "$(xdotool getwindowname "$window")" = Quorvel ] ||
+    fail "started again as soon as its window had closed, it showed \"$(xdotool getwindowname "$window")\": the port was still held"
 
 # A host floods port 7080 with junk (a wrong start mark) as fast as one
 # sender goes; another host answers 8 s into the flood, on the other link,
@@ -75,10 +91,8 @@ quiet_ms=$closed_ms
 # gets in by that chance alone: at 4 %, all of 40 replies are lost in one
 # run of five (0.96^40), all of 1,000 never (0.96^1000 < 1e-17; still under
 # 1e-4 at 1 %). A program that falls behind the wire loses them all.
-(cd "$work/app" && exec $wine ./quorvel.exe) >"$work/flooded.log" 2>&1 &
-flooded=$!
-pids+=($flooded)
-window=$(window_shown 90 '^Quorvel$') || fail "no window before the junk flood"
+# The copy started again takes the flood.
+flooded=$again
 sleep 2  # the first paint
 import -window "$window" "$work/flood-empty.png" 2>/dev/null || fail "no screenshot"
 ip netns exec "$devices" "$sim" --kind malformed --send-to 10.77.0.1 --count 0 --timeout 60 \
