@@ -13,6 +13,7 @@
 #include "ui/device_list/device_page.h"
 #include "ui/main_window/error_texts.h"
 #include "ui/main_window/panel.h"
+#include "ui/main_window/scroll_box.h"
 #include "ui/main_window/scroll_content.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -77,7 +77,7 @@ void TfmMain::CreateControls()
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(Layout1.get());
 
-    ScrollBox1 = new QScrollArea(Layout1.get());
+    ScrollBox1 = new TScrollBox(Layout1.get());
     auto* layout1Layout = new QVBoxLayout(Layout1.get());
     layout1Layout->setContentsMargins(0, 0, 0, 0);
     layout1Layout->addWidget(ScrollBox1);
