@@ -53,7 +53,8 @@ TfmMain::TfmMain(TErrorBoxPresenter presentError, TListenerSystem& listenerSyste
     setPalette(LightPalette());
 
     CreateControls();
-    setWindowIcon(QIcon(QPixmap::fromImage(ReadPictureResource(QStringLiteral(":/icon.pixels")))));
+    setWindowIcon(QIcon(QPixmap::fromImage(
+        ReadPictureResource(QStringLiteral(":/icon.pixels"), QImage::Format_ARGB32_Premultiplied))));
     CreateNonVisualComponents();
     // The whole design is applied: only now does the listener bind its port.
     IdUDPServer1->Activate();
