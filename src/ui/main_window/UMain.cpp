@@ -51,6 +51,8 @@ TfmMain::TfmMain(TErrorBoxPresenter presentError, TListenerSystem& listenerSyste
     resize(DesignedClientSize);
     // The design's colours are fixed, whatever palette the desktop brings.
     setPalette(LightPalette());
+    // The gradient covers every pixel: Qt need not fill the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     CreateControls();
     setWindowIcon(QIcon(QPixmap::fromImage(
