@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 using TLine = std::vector<float>;
+
+// A row of a plane as one step of the blur hands it to the next: its values
+// and a number that a row taken right after it shares only if it is equal
+// to it.
+struct TRowRef {
+    const float* values = nullptr;
+    int run = 0;
+};
 
 // One box pass of width 2 * radius + 1 along a row, with a running sum so
 // its cost does not grow with the radius. `in` has `radius` zeros readable
@@ -85,17 +95,17 @@ public:
     }
 
     // Row `y` of the plane; rows are asked for in order. Valid until the next.
-    const float* Row(int y)
+    TRowRef Row(int y)
     {
         const TSources sources{Source(Reduction * y - margin_), Source(Reduction * y + 1 - margin_)};
-        if (!made_ || !SameRows(sources_, sources)) {
+        if (made_ == 0 || !SameRows(sources_, sources)) {
             std::fill(row_.begin(), row_.end(), 0.0f);
             Reduce(sources);
             BlurAcross();
-            made_ = true;
+            ++made_;
         }
         sources_ = sources;
-        return row_.data();
+        return {row_.data(), made_};
     }
 
 private:
@@ -155,7 +165,7 @@ private:
     int margin_;
     int radius_;
     TLine row_, first_, second_;
-    bool made_ = false;
+    int made_ = 0;        // rows made so far
     TSources sources_{};  // the silhouette rows that row_ was made of
 };
 
@@ -202,44 +212,104 @@ void ColourStretch(QRgb* pixels, int from, int to, const TLine& between, const s
 // rows arrive one at a time, top to bottom; rows beyond the plane read as
 // zeros. Row y of the result is ready once row y + radius has arrived: only
 // the rows the pass still reads are kept, the last 2 * radius + 1.
+//
+// Each step adds the row arriving to the running sums, gives them scaled as
+// the result's row, and takes away the row leaving. Down a stretch of equal
+// rows the same row arrives and leaves step after step, and the sums soon
+// stay exactly as they were: from then on every step would give the same
+// row again, so it is given without the arithmetic.
 class TBoxPassDown {
 public:
     TBoxPassDown(std::size_t width, int radius)
         : radius_(radius), scale_(1.0f / static_cast<float>(2 * radius + 1)),
-          kept_(static_cast<std::size_t>(2 * radius + 1), TLine(width)), zeros_(width, 0.0f), sums_(width, 0.0f),
-          result_(width)
+          kept_(static_cast<std::size_t>(2 * radius + 1), TLine(width)), keptRuns_(kept_.size()),
+          zeros_(width, 0.0f), sums_(width, 0.0f), result_(width)
     {
     }
 
     // Takes the plane's next row (zeros, once past its end) and gives the
-    // result's next row when that is ready, else null. Valid until the next.
-    const float* Take(const float* row)
+    // result's next row when that is ready, else one without values. Valid
+    // until the next.
+    TRowRef Take(TRowRef row)
     {
         const int index = taken_++;
-        std::copy(row, row + sums_.size(), Kept(index).begin());
+        std::copy(row.values, row.values + sums_.size(), Kept(index).begin());
+        keptRuns_[Slot(index)] = row.run;
         if (index < radius_) {
             for (std::size_t x = 0; x < sums_.size(); ++x)
-                sums_[x] += row[x];
-            return nullptr;
+                sums_[x] += row.values[x];
+            return {};
         }
-        const int y = index - radius_;
-        const float* dropped = y >= radius_ ? Kept(y - radius_).data() : zeros_.data();
+        const TRowRef dropped = Leaving(index - radius_);
+        // The same rows as in the last step, which left the sums as they
+        // were: this step would give the same row again.
+        if (steady_ && row.run == lastAdded_ && dropped.run == lastDropped_)
+            return {result_.data(), resultRun_};
+        if (row.run == dropped.run) {
+            steady_ = StepStays(row.values, dropped.values);
+        } else {
+            Step(row.values, dropped.values);
+            steady_ = false;
+        }
+        lastAdded_ = row.run;
+        lastDropped_ = dropped.run;
+        return {result_.data(), ++resultRun_};
+    }
+
+    // Rows of zeros: above the plane, and below it as its end feeds them.
+    static constexpr int ZerosRun = -1;
+
+private:
+    // One step: the row arriving added, the result's row given, the row
+    // leaving taken away.
+    void Step(const float* added, const float* dropped)
+    {
         for (std::size_t x = 0; x < sums_.size(); ++x) {
-            sums_[x] += row[x];
+            sums_[x] += added[x];
             result_[x] = sums_[x] * scale_;
             sums_[x] -= dropped[x];
         }
-        return result_.data();
     }
 
-private:
-    TLine& Kept(int index) { return kept_[static_cast<std::size_t>(index) % kept_.size()]; }
+    // The same step, for a row leaving that equals the row arriving; whether
+    // the sums are exactly as they were.
+    bool StepStays(const float* added, const float* dropped)
+    {
+        std::uint32_t changed = 0;
+        for (std::size_t x = 0; x < sums_.size(); ++x) {
+            const float before = sums_[x];
+            sums_[x] += added[x];
+            result_[x] = sums_[x] * scale_;
+            sums_[x] -= dropped[x];
+            changed |= std::bit_cast<std::uint32_t>(sums_[x]) ^ std::bit_cast<std::uint32_t>(before);
+        }
+        return changed == 0;
+    }
+
+    // The row that leaves when row y of the result is given: y - radius,
+    // zeros above the plane.
+    TRowRef Leaving(int y)
+    {
+        if (y < radius_)
+            return {zeros_.data(), ZerosRun};
+        return {Kept(y - radius_).data(), keptRuns_[Slot(y - radius_)]};
+    }
+
+    std::size_t Slot(int index) const { return static_cast<std::size_t>(index) % kept_.size(); }
+    TLine& Kept(int index) { return kept_[Slot(index)]; }
 
     int radius_;
     float scale_;
     int taken_ = 0;
     std::vector<TLine> kept_;
+    std::vector<int> keptRuns_;
     TLine zeros_, sums_, result_;
+    int resultRun_ = 0;
+    // The last step that did the arithmetic: the rows it added and took
+    // away, and whether the sums stayed as they were.
+    int lastAdded_ = 0;
+    int lastDropped_ = 0;
+    bool steady_ = false;
 };
 
 // The blurred plane's rows, as they come, sampled back up to full resolution
@@ -334,26 +404,26 @@ public:
     }
 
     // The plane's next row; the blurred plane's rows go to `painter` when ready.
-    void Take(const float* row, TPiecePainter& painter) { Pass(0, row, painter); }
+    void Take(TRowRef row, TPiecePainter& painter) { Pass(0, row, painter); }
 
     // After the plane's last row: each pass reads zeros beyond it.
     void Finish(TPiecePainter& painter)
     {
         for (std::size_t stage = 0; stage < passes_.size(); ++stage) {
             for (int k = 0; k < radius_; ++k)
-                Pass(stage, zeros_.data(), painter);
+                Pass(stage, {zeros_.data(), TBoxPassDown::ZerosRun}, painter);
         }
     }
 
 private:
-    void Pass(std::size_t stage, const float* row, TPiecePainter& painter)
+    void Pass(std::size_t stage, TRowRef row, TPiecePainter& painter)
     {
         for (; stage < passes_.size(); ++stage) {
             row = passes_[stage].Take(row);
-            if (!row)
+            if (!row.values)
                 return;
         }
-        painter.Take(row);
+        painter.Take(row.values);
     }
 
     std::array<TBoxPassDown, 3> passes_;
