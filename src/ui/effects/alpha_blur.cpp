@@ -431,6 +431,29 @@ private:
     TLine zeros_;
 };
 
+// The pixels of `piece` of a soft rectangle: the profile across times the
+// profile down. Down most of the rectangle's height the profile is flat,
+// and a row with the factor of the row above is that row again.
+QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLine& down, const TColourer& coloured)
+{
+    QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const float* factors = down.data() + piece.top();
+    const float* profile = across.data() + piece.left();
+    for (int y = 0; y < piece.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(bits + y * stride);
+        if (y > 0 && std::bit_cast<std::uint32_t>(factors[y]) == std::bit_cast<std::uint32_t>(factors[y - 1])) {
+            const auto* above = reinterpret_cast<const QRgb*>(bits + (y - 1) * stride);
+            std::copy(above, above + piece.width(), pixels);
+            continue;
+        }
+        for (int x = 0; x < piece.width(); ++x)
+            pixels[x] = coloured(profile[x] * factors[y]);
+    }
+    return image;
+}
+
 }  // namespace
 
 // Row by row, from the silhouette to the pieces: the reduced plane is never
@@ -468,15 +491,7 @@ std::vector<TImagePiece> SoftColouredRectangle(QSize size, int margin, int radiu
     const TLine down = profile(size.height());
     const TColourer coloured(color, opacity);
     std::vector<TImagePiece> pieces;
-    for (const QRect& piece : QRegion(0, 0, int(across.size()), int(down.size())) - hidden) {
-        QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < piece.height(); ++y) {
-            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const float factor = down[static_cast<std::size_t>(piece.top() + y)];
-            for (int x = 0; x < piece.width(); ++x)
-                pixels[x] = coloured(across[static_cast<std::size_t>(piece.left() + x)] * factor);
-        }
-        pieces.push_back({piece.topLeft(), std::move(image)});
-    }
+    for (const QRect& piece : QRegion(0, 0, int(across.size()), int(down.size())) - hidden)
+        pieces.push_back({piece.topLeft(), ColouredRectanglePiece(piece, across, down, coloured)});
     return pieces;
 }
