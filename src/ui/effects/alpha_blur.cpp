@@ -77,7 +77,7 @@ std::vector<TSamplePoint> SamplePoints(int fullLength, int reducedLength)
 }
 
 // The rows of the reduced plane, top to bottom, each blurred across: the
-// silhouette's alpha (Format_Alpha8) with `margin` transparent pixels around
+// silhouette's alpha with `margin` transparent pixels around
 // it, averaged over blocks of Reduction x Reduction pixels, then three box
 // passes along the row. A row made of the same silhouette rows as the one
 // before it is that row again, and is not made anew: a container's children
@@ -87,7 +87,7 @@ class TReducedRows {
     using TSources = std::array<const uchar*, Reduction>;
 
 public:
-    TReducedRows(const QImage& shape, int margin, int planeWidth, int radius)
+    TReducedRows(const TSilhouette& shape, int margin, int planeWidth, int radius)
         : shape_(shape), margin_(margin), radius_(radius),
           row_(static_cast<std::size_t>(planeWidth)),
           first_(row_.size() + 2 * static_cast<std::size_t>(radius), 0.0f), second_(first_.size(), 0.0f)
@@ -109,13 +109,13 @@ public:
     }
 
 private:
-    const uchar* Source(int y) const { return y >= 0 && y < shape_.height() ? shape_.constScanLine(y) : nullptr; }
+    const uchar* Source(int y) const { return y >= 0 && y < shape_.Size().height() ? shape_.Row(y) : nullptr; }
 
     bool SameRows(const TSources& a, const TSources& b) const
     {
-        const auto width = static_cast<std::size_t>(shape_.width());
+        const auto width = static_cast<std::size_t>(shape_.Size().width());
         for (std::size_t k = 0; k < a.size(); ++k) {
-            if ((a[k] == nullptr) != (b[k] == nullptr) || (a[k] && std::memcmp(a[k], b[k], width) != 0))
+            if ((a[k] == nullptr) != (b[k] == nullptr) || (a[k] != b[k] && std::memcmp(a[k], b[k], width) != 0))
                 return false;
         }
         return true;
@@ -138,7 +138,7 @@ private:
     void AddPairs(const uchar* alpha)
     {
         static_assert(Reduction == 2);
-        const int width = shape_.width();
+        const int width = shape_.Size().width();
         int x = margin_ % Reduction;
         if (x == 1)
             row_[static_cast<std::size_t>(margin_ / Reduction)] += alpha[0];
@@ -161,7 +161,7 @@ private:
         BoxPass(first_.data() + r, row_.data(), width, radius_);
     }
 
-    const QImage& shape_;
+    const TSilhouette& shape_;
     int margin_;
     int radius_;
     TLine row_, first_, second_;
@@ -458,15 +458,14 @@ QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLi
 
 // Row by row, from the silhouette to the pieces: the reduced plane is never
 // held whole, and fresh memory is costly to touch while the window starts.
-std::vector<TImagePiece> SoftColouredSilhouette(const QImage& silhouette, int margin, int radius, const QColor& color,
+std::vector<TImagePiece> SoftColouredSilhouette(const TSilhouette& shape, int margin, int radius, const QColor& color,
                                                 qreal opacity, const std::vector<QRect>& hidden)
 {
-    const QImage shape = silhouette.convertToFormat(QImage::Format_Alpha8);
     const int reducedRadius = std::max(1, radius / Reduction);
-    const QSize withMargin = shape.size() + QSize(2 * margin, 2 * margin);
+    const QSize withMargin = shape.Size() + QSize(2 * margin, 2 * margin);
     const int planeWidth = (withMargin.width() + Reduction - 1) / Reduction;
     const int planeHeight = (withMargin.height() + Reduction - 1) / Reduction;
-    QRegion shown(shape.rect());
+    QRegion shown(QRect(QPoint(), shape.Size()));
     for (const QRect& rect : hidden)
         shown -= rect;
     const TColourer coloured(color, opacity);
