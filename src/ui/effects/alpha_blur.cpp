@@ -77,11 +77,11 @@ std::vector<TSamplePoint> SamplePoints(int fullLength, int reducedLength)
 }
 
 // The rows of the reduced plane, top to bottom, each blurred across: the
-// silhouette's alpha with `margin` transparent pixels around
-// it, averaged over blocks of Reduction x Reduction pixels, then three box
-// passes along the row. A row made of the same silhouette rows as the one
-// before it is that row again, and is not made anew: a container's children
-// are mostly rectangles, so most rows repeat.
+// silhouette's alpha with `margin` transparent pixels around it, averaged
+// over blocks of Reduction x Reduction pixels, then three box passes along
+// the row. A row made of the same silhouette rows as the one before it is
+// that row again, and is not made anew: a container's children are mostly
+// rectangles, so most rows repeat.
 class TReducedRows {
     // The silhouette rows of one plane row, null in the margin.
     using TSources = std::array<const uchar*, Reduction>;
