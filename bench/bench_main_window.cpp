@@ -185,10 +185,11 @@ void BenchRepaint()
     TfmMain window;
     for (int entry = 0; entry < 3; ++entry)
         window.ListBox1->AddDeviceEntry(DecodeDeviceSummary(BuildDiscoveryReply({})).value());
-    ShowExposed(window);
+    // The first frame, drawn when the window is exposed, builds the kept
+    // images: gradient, glow, shadows, scaled picture.
     QElapsedTimer first;
     first.start();
-    window.repaint();  // builds the kept images: gradient, glow, shadows, scaled picture
+    ShowExposed(window);
     const double firstFrame = first.nsecsElapsed() / 1e3;
 
     const double withEffects = RepaintMicroseconds(window);
@@ -201,7 +202,7 @@ void BenchRepaint()
     SetPointerOverPicture(window, false);
     const double plain = RepaintMicroseconds(window);
 
-    std::printf("first frame (kept images built): %.0f us\n", firstFrame);
+    std::printf("window shown, its first frame drawn (kept images built): %.0f us\n", firstFrame);
     std::printf("full repaint (median of %d): effects on %.0f us, effects off %.0f us, ratio %.2f (aim <= 3)\n",
                 PaintedFrames, withEffects, withoutEffects, withEffects / withoutEffects);
     std::printf("full repaint: pointer over the picture (warped) %.0f us, plain %.0f us, ratio %.2f (aim <= 2)\n",
