@@ -1,5 +1,5 @@
-// The main window: how long the program takes from its start to the window
-// shown, against a minimal Qt Widgets window started the same way; and what
+// The main window: how long the program takes from its start to the window's
+// first frame, against a bare Qt Widgets window started the same way; and what
 // one full repaint costs with the effects against the same window with the
 // effects off, and with the picture warped (pointer over it) against plain.
 // Everything runs in a network namespace of its own: the window binds UDP
@@ -32,7 +32,9 @@ namespace {
 constexpr int StartupRuns = 15;
 constexpr int PaintedFrames = 400;
 constexpr auto ChildMain = "--child-main";
-constexpr auto ChildMinimal = "--child-minimal";
+constexpr auto ChildBare = "--child-bare";
+// The median wall-clock ratio of the start-up, ours against the bare window.
+constexpr double StartupAim = 1.1;
 
 void ShowExposed(QWidget& window)
 {
@@ -41,23 +43,44 @@ void ShowExposed(QWidget& window)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// Child: the window is built, shown and painted once, then the child says
-// so on its standard output and ends without tearing anything down.
+// Notes the window's first paint event. The window and its children are
+// painted and the frame is handed to the screen in the same turn of the
+// event loop that delivers it.
+class TFirstPaint : public QObject {
+public:
+    bool painted = false;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Child: the window is built and shown, and once its first frame is drawn
+// the child says so on its standard output and ends without tearing
+// anything down.
 template <typename TWindow>
 int ShowAndReport(int argc, char** argv)
 {
     QApplication application(argc, argv);
     ApplyApplicationLook();
     TWindow window;
-    ShowExposed(window);
-    window.repaint();
+    TFirstPaint firstPaint;
+    window.installEventFilter(&firstPaint);
+    window.show();
+    while (!firstPaint.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::fputs("shown\n", stdout);
     std::fflush(stdout);
     std::_Exit(0);
 }
 
-struct TMinimalWindow : QWidget {
-    TMinimalWindow()
+// What any Qt Widgets program shows at the least: a window of the same size
+// with one line of text, in the same look.
+struct TBareWindow : QWidget {
+    TBareWindow()
     {
         resize(TfmMain::DesignedClientSize);
         new QLabel(QStringLiteral("Quorvel"), this);
@@ -75,7 +98,7 @@ double ChildrenCpuMilliseconds()
 }
 
 struct TStartup {
-    double wallMilliseconds;  // from starting the child until it reports its window shown
+    double wallMilliseconds;  // from starting the child until it reports its first frame
     double cpuMilliseconds;   // the processor time the child took for it, loading included
 };
 
@@ -95,34 +118,35 @@ TStartup Startup(const char* childMode)
     return {elapsed, ChildrenCpuMilliseconds() - cpuBefore};
 }
 
-void PrintRatio(const char* what, const std::vector<double>& main, const std::vector<double>& minimal)
+void PrintRatio(const char* what, const std::vector<double>& main, const std::vector<double>& bare)
 {
-    // The fastest run shows the cost with the least interference from other
-    // work on the machine; the median shows the typical run.
+    // The median shows the typical run; the fastest, the cost with the least
+    // interference from other work on the machine.
+    std::printf("  %s median:  bare window %.1f ms, main window %.1f ms, ratio %.2f\n", what, Median(bare),
+                Median(main), Median(main) / Median(bare));
     const double mainFastest = *std::min_element(main.begin(), main.end());
-    const double minimalFastest = *std::min_element(minimal.begin(), minimal.end());
-    std::printf("  %s fastest: main window %.1f ms, minimal window %.1f ms, ratio %.2f\n", what, mainFastest,
-                minimalFastest, mainFastest / minimalFastest);
-    std::printf("  %s median:  main window %.1f ms, minimal window %.1f ms, ratio %.2f\n", what, Median(main),
-                Median(minimal), Median(main) / Median(minimal));
+    const double bareFastest = *std::min_element(bare.begin(), bare.end());
+    std::printf("  %s fastest: bare window %.1f ms, main window %.1f ms, ratio %.2f\n", what, bareFastest,
+                mainFastest, mainFastest / bareFastest);
 }
 
 void BenchStartup()
 {
-    std::vector<double> mainWall, minimalWall, mainCpu, minimalCpu;
+    std::vector<double> mainWall, bareWall, mainCpu, bareCpu;
     for (int run = 0; run < StartupRuns; ++run) {  // interleaved, so both see the same machine load
         const TStartup main = Startup(ChildMain);
-        const TStartup minimal = Startup(ChildMinimal);
+        const TStartup bare = Startup(ChildBare);
         mainWall.push_back(main.wallMilliseconds);
         mainCpu.push_back(main.cpuMilliseconds);
-        minimalWall.push_back(minimal.wallMilliseconds);
-        minimalCpu.push_back(minimal.cpuMilliseconds);
+        bareWall.push_back(bare.wallMilliseconds);
+        bareCpu.push_back(bare.cpuMilliseconds);
     }
-    std::printf("start-up to window shown, %d runs each (aim: ratio <= 1.3)\n", StartupRuns);
-    PrintRatio("wall clock", mainWall, minimalWall);
+    std::printf("start-up to the first frame, %d runs each (aim: wall-clock median ratio <= %.1f)\n", StartupRuns,
+                StartupAim);
+    PrintRatio("wall clock", mainWall, bareWall);
     // On a busy machine the wall clock mostly measures waiting for the
     // processor; the processor time the start-up takes does not.
-    PrintRatio("CPU time  ", mainCpu, minimalCpu);
+    PrintRatio("CPU time  ", mainCpu, bareCpu);
 }
 
 double RepaintMicroseconds(TfmMain& window)
@@ -161,10 +185,11 @@ void BenchRepaint()
     TfmMain window;
     for (int entry = 0; entry < 3; ++entry)
         window.ListBox1->AddDeviceEntry(DecodeDeviceSummary(BuildDiscoveryReply({})).value());
-    ShowExposed(window);
+    // The first frame, drawn when the window is exposed, builds the kept
+    // images: gradient, glow, shadows, scaled picture.
     QElapsedTimer first;
     first.start();
-    window.repaint();  // builds the kept images: gradient, glow, shadows, scaled picture
+    ShowExposed(window);
     const double firstFrame = first.nsecsElapsed() / 1e3;
 
     const double withEffects = RepaintMicroseconds(window);
@@ -177,7 +202,7 @@ void BenchRepaint()
     SetPointerOverPicture(window, false);
     const double plain = RepaintMicroseconds(window);
 
-    std::printf("first frame (kept images built): %.0f us\n", firstFrame);
+    std::printf("window shown, its first frame drawn (kept images built): %.0f us\n", firstFrame);
     std::printf("full repaint (median of %d): effects on %.0f us, effects off %.0f us, ratio %.2f (aim <= 3)\n",
                 PaintedFrames, withEffects, withoutEffects, withEffects / withoutEffects);
     std::printf("full repaint: pointer over the picture (warped) %.0f us, plain %.0f us, ratio %.2f (aim <= 2)\n",
@@ -190,8 +215,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], ChildMain) == 0)
         return ShowAndReport<TfmMain>(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], ChildMinimal) == 0)
-        return ShowAndReport<TMinimalWindow>(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], ChildBare) == 0)
+        return ShowAndReport<TBareWindow>(argc, argv);
 
     const std::string whyNot = IsolateNetwork();  // before any thread; children inherit the namespace
     if (!whyNot.empty())

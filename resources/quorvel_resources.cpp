@@ -23,7 +23,9 @@ QImage ReadPng(const QString& path)
     return reader.read();
 }
 
-QImage ReadPixels(const QString& path)
+// The file is stored uncompressed (resources.qrc): its pixels are read
+// where the binary holds them and converted once, straight into `format`.
+QImage ReadPixels(const QString& path, QImage::Format format)
 {
     const QByteArray data = QResource(path).uncompressedData();
     if (data.size() < PixelsFileHeaderSize || std::memcmp(data.constData(), PixelsFileMagic, sizeof PixelsFileMagic) != 0)
@@ -34,9 +36,9 @@ QImage ReadPixels(const QString& path)
     if (width == 0 || width > 16384 || height == 0 || height > 16384
         || data.size() != PixelsFileHeaderSize + qsizetype(width) * qsizetype(height) * 4)
         return {};
-    // The same format as the PNG reader gives; the copy outlives `data`.
+    // The converted image has pixels of its own.
     return QImage(bytes + PixelsFileHeaderSize, int(width), int(height), int(width) * 4, PixelsFileFormat)
-        .convertToFormat(QImage::Format_ARGB32);
+        .convertToFormat(format);
 }
 
 }  // namespace
@@ -52,8 +54,8 @@ void InitQuorvelResources()
     Q_UNUSED(registered);
 }
 
-QImage ReadPictureResource(const QString& path)
+QImage ReadPictureResource(const QString& path, QImage::Format format)
 {
     InitQuorvelResources();
-    return path.endsWith(QLatin1String(".pixels")) ? ReadPixels(path) : ReadPng(path);
+    return path.endsWith(QLatin1String(".pixels")) ? ReadPixels(path, format) : ReadPng(path).convertToFormat(format);
 }

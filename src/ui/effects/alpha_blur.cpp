@@ -4,11 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 using TLine = std::vector<float>;
+
+// A row of a plane as one step of the blur hands it to the next: its values
+// and a number that a row taken right after it shares only if it is equal
+// to it.
+struct TRowRef {
+    const float* values = nullptr;
+    int run = 0;
+};
 
 // One box pass of width 2 * radius + 1 along a row, with a running sum so
 // its cost does not grow with the radius. `in` has `radius` zeros readable
@@ -40,66 +51,6 @@ TLine Blurred(const TLine& line, int radius)
     return TLine(second.begin() + std::ptrdiff_t(r), second.end() - std::ptrdiff_t(r));
 }
 
-// A plane of alpha values in 0..1, row by row.
-struct TAlphaPlane {
-    int width = 0;
-    int height = 0;
-    std::vector<float> values;
-
-    TAlphaPlane(int width, int height)
-        : width(width), height(height),
-          values(static_cast<std::size_t>(height) * static_cast<std::size_t>(width), 0.0f)
-    {
-    }
-    float* Row(int y) { return values.data() + std::ptrdiff_t(y) * width; }
-};
-
-// Three box passes along every row, in place: each row is copied between
-// `radius` zeros on either side first.
-void BlurAcross(TAlphaPlane& plane, int radius)
-{
-    const auto r = static_cast<std::size_t>(radius);
-    TLine first(static_cast<std::size_t>(plane.width) + 2 * r, 0.0f), second(first.size(), 0.0f);
-    for (int y = 0; y < plane.height; ++y) {
-        float* row = plane.Row(y);
-        std::copy(row, row + plane.width, first.begin() + std::ptrdiff_t(r));
-        BoxPass(first.data() + r, second.data() + r, plane.width, radius);
-        BoxPass(second.data() + r, first.data() + r, plane.width, radius);
-        BoxPass(first.data() + r, row, plane.width, radius);
-    }
-}
-
-// The same box pass down every column at once, a row at a time, so that the
-// inner loops run along rows; rows beyond the plane read as zeros. In place:
-// the rows the pass still reads after writing them are kept aside, the last
-// radius + 1 of them.
-void BoxPassDown(TAlphaPlane& plane, int radius)
-{
-    const std::size_t width = static_cast<std::size_t>(plane.width);
-    const TLine zeros(width, 0.0f);
-    std::vector<TLine> kept(static_cast<std::size_t>(radius) + 1, TLine(width));
-    const auto keptRow = [&](int y) -> TLine& { return kept[static_cast<std::size_t>(y % (radius + 1))]; };
-    const auto unwritten = [&](int y) -> const float* { return y < plane.height ? plane.Row(y) : zeros.data(); };
-    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    TLine sums(width, 0.0f);
-    for (int k = 0; k < radius; ++k) {
-        const float* added = unwritten(k);
-        for (std::size_t x = 0; x < width; ++x)
-            sums[x] += added[x];
-    }
-    for (int y = 0; y < plane.height; ++y) {
-        const float* added = unwritten(y + radius);
-        const float* dropped = y >= radius ? keptRow(y - radius).data() : zeros.data();
-        float* result = plane.Row(y);
-        std::copy(result, result + width, keptRow(y).begin());
-        for (std::size_t x = 0; x < width; ++x) {
-            sums[x] += added[x];
-            result[x] = sums[x] * scale;
-            sums[x] -= dropped[x];
-        }
-    }
-}
-
 // The blur runs on a half-resolution plane: a soft glow has no detail that
 // the halving loses, and it costs a quarter of the work. The result is
 // sampled back up once, when it is made; drawing it stays a plain blit.
@@ -125,46 +76,98 @@ std::vector<TSamplePoint> SamplePoints(int fullLength, int reducedLength)
     return points;
 }
 
-// The silhouette's alpha (Format_Alpha8), `margin` transparent pixels
-// around it, averaged over blocks of Reduction x Reduction pixels. Summed
-// in the plane first: sums of whole alpha values are exact as floats.
-TAlphaPlane ReducedAlpha(const QImage& silhouette, int margin)
-{
-    TAlphaPlane plane((silhouette.width() + 2 * margin + Reduction - 1) / Reduction,
-                      (silhouette.height() + 2 * margin + Reduction - 1) / Reduction);
-    const int width = silhouette.width();
-    for (int y = 0; y < silhouette.height(); ++y) {
-        const uchar* alpha = silhouette.constScanLine(y);
-        float* reducedRow = plane.Row((y + margin) / Reduction);
-        // Two pixels at a time into the block they share; an odd margin
-        // leaves the first pixel to a block of its own.
+// The rows of the reduced plane, top to bottom, each blurred across: the
+// silhouette's alpha with `margin` transparent pixels around it, averaged
+// over blocks of Reduction x Reduction pixels, then three box passes along
+// the row. A row made of the same silhouette rows as the one before it is
+// that row again, and is not made anew: a container's children are mostly
+// rectangles, so most rows repeat.
+class TReducedRows {
+    // The silhouette rows of one plane row, null in the margin.
+    using TSources = std::array<const uchar*, Reduction>;
+
+public:
+    TReducedRows(const TSilhouette& shape, int margin, int planeWidth, int radius)
+        : shape_(shape), margin_(margin), radius_(radius),
+          row_(static_cast<std::size_t>(planeWidth)),
+          first_(row_.size() + 2 * static_cast<std::size_t>(radius), 0.0f), second_(first_.size(), 0.0f)
+    {
+    }
+
+    // Row `y` of the plane; rows are asked for in order. Valid until the next.
+    TRowRef Row(int y)
+    {
+        const TSources sources{Source(Reduction * y - margin_), Source(Reduction * y + 1 - margin_)};
+        if (made_ == 0 || !SameRows(sources_, sources)) {
+            std::fill(row_.begin(), row_.end(), 0.0f);
+            Reduce(sources);
+            BlurAcross();
+            ++made_;
+        }
+        sources_ = sources;
+        return {row_.data(), made_};
+    }
+
+private:
+    const uchar* Source(int y) const { return y >= 0 && y < shape_.Size().height() ? shape_.Row(y) : nullptr; }
+
+    bool SameRows(const TSources& a, const TSources& b) const
+    {
+        const auto width = static_cast<std::size_t>(shape_.Size().width());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if ((a[k] == nullptr) != (b[k] == nullptr) || (a[k] != b[k] && std::memcmp(a[k], b[k], width) != 0))
+                return false;
+        }
+        return true;
+    }
+
+    // Summed first: sums of whole alpha values are exact as floats.
+    void Reduce(const TSources& sources)
+    {
+        for (const uchar* alpha : sources) {
+            if (alpha)
+                AddPairs(alpha);
+        }
+        const float share = 1.0f / (255.0f * Reduction * Reduction);
+        for (float& value : row_)
+            value *= share;
+    }
+
+    // Two pixels at a time into the block they share; an odd margin leaves
+    // the first pixel to a block of its own.
+    void AddPairs(const uchar* alpha)
+    {
         static_assert(Reduction == 2);
-        int x = margin % Reduction;
+        const int width = shape_.Size().width();
+        int x = margin_ % Reduction;
         if (x == 1)
-            reducedRow[margin / Reduction] += alpha[0];
-        float* block = reducedRow + (x + margin) / Reduction;
+            row_[static_cast<std::size_t>(margin_ / Reduction)] += alpha[0];
+        float* block = row_.data() + (x + margin_) / Reduction;
         for (; x + 1 < width; x += 2, ++block)
             *block += float(alpha[x] + alpha[x + 1]);
         if (x < width)
             *block += alpha[x];
     }
-    const float share = 1.0f / (255.0f * Reduction * Reduction);
-    for (int y = 0; y < plane.height; ++y) {
-        float* row = plane.Row(y);
-        for (int x = 0; x < plane.width; ++x)
-            row[x] *= share;
-    }
-    return plane;
-}
 
-// Three box passes each way, in place: a second plane would be as large
-// again, and fresh memory is costly to touch while the window starts.
-void BlurPlane(TAlphaPlane& plane, int radius)
-{
-    BlurAcross(plane, radius);
-    for (int pass = 0; pass < 3; ++pass)
-        BoxPassDown(plane, radius);
-}
+    // Three box passes, in place: the row is copied between `radius` zeros
+    // on either side first (the padding of first_ and second_ stays zero).
+    void BlurAcross()
+    {
+        const auto r = static_cast<std::size_t>(radius_);
+        const int width = static_cast<int>(row_.size());
+        std::copy(row_.begin(), row_.end(), first_.begin() + std::ptrdiff_t(r));
+        BoxPass(first_.data() + r, second_.data() + r, width, radius_);
+        BoxPass(second_.data() + r, first_.data() + r, width, radius_);
+        BoxPass(first_.data() + r, row_.data(), width, radius_);
+    }
+
+    const TSilhouette& shape_;
+    int margin_;
+    int radius_;
+    TLine row_, first_, second_;
+    int made_ = 0;        // rows made so far
+    TSources sources_{};  // the silhouette rows that row_ was made of
+};
 
 // Premultiplied pixels of one colour, for alpha 0..1 in 256 steps, made
 // once per image so that colouring a pixel is a table look-up.
@@ -205,44 +208,274 @@ void ColourStretch(QRgb* pixels, int from, int to, const TLine& between, const s
     }
 }
 
+// One box pass of width 2 * radius + 1 down the columns of a plane whose
+// rows arrive one at a time, top to bottom; rows beyond the plane read as
+// zeros. Row y of the result is ready once row y + radius has arrived: only
+// the rows the pass still reads are kept, the last 2 * radius + 1.
+//
+// Each step adds the row arriving to the running sums, gives them scaled as
+// the result's row, and takes away the row leaving. Down a stretch of equal
+// rows the same row arrives and leaves step after step, and the sums soon
+// stay exactly as they were: from then on every step would give the same
+// row again, so it is given without the arithmetic.
+class TBoxPassDown {
+public:
+    TBoxPassDown(std::size_t width, int radius)
+        : radius_(radius), scale_(1.0f / static_cast<float>(2 * radius + 1)),
+          kept_(static_cast<std::size_t>(2 * radius + 1), TLine(width)), keptRuns_(kept_.size()),
+          zeros_(width, 0.0f), sums_(width, 0.0f), result_(width)
+    {
+    }
+
+    // Takes the plane's next row (zeros, once past its end) and gives the
+    // result's next row when that is ready, else one without values. Valid
+    // until the next.
+    TRowRef Take(TRowRef row)
+    {
+        const int index = taken_++;
+        std::copy(row.values, row.values + sums_.size(), Kept(index).begin());
+        keptRuns_[Slot(index)] = row.run;
+        if (index < radius_) {
+            for (std::size_t x = 0; x < sums_.size(); ++x)
+                sums_[x] += row.values[x];
+            return {};
+        }
+        const TRowRef dropped = Leaving(index - radius_);
+        // The same rows as in the last step, which left the sums as they
+        // were: this step would give the same row again.
+        if (steady_ && row.run == lastAdded_ && dropped.run == lastDropped_)
+            return {result_.data(), resultRun_};
+        if (row.run == dropped.run) {
+            steady_ = StepStays(row.values, dropped.values);
+        } else {
+            Step(row.values, dropped.values);
+            steady_ = false;
+        }
+        lastAdded_ = row.run;
+        lastDropped_ = dropped.run;
+        return {result_.data(), ++resultRun_};
+    }
+
+    // Rows of zeros: above the plane, and below it as its end feeds them.
+    static constexpr int ZerosRun = -1;
+
+private:
+    // One step: the row arriving added, the result's row given, the row
+    // leaving taken away.
+    void Step(const float* added, const float* dropped)
+    {
+        for (std::size_t x = 0; x < sums_.size(); ++x) {
+            sums_[x] += added[x];
+            result_[x] = sums_[x] * scale_;
+            sums_[x] -= dropped[x];
+        }
+    }
+
+    // The same step, for a row leaving that equals the row arriving; whether
+    // the sums are exactly as they were.
+    bool StepStays(const float* added, const float* dropped)
+    {
+        std::uint32_t changed = 0;
+        for (std::size_t x = 0; x < sums_.size(); ++x) {
+            const float before = sums_[x];
+            sums_[x] += added[x];
+            result_[x] = sums_[x] * scale_;
+            sums_[x] -= dropped[x];
+            changed |= std::bit_cast<std::uint32_t>(sums_[x]) ^ std::bit_cast<std::uint32_t>(before);
+        }
+        return changed == 0;
+    }
+
+    // The row that leaves when row y of the result is given: y - radius,
+    // zeros above the plane.
+    TRowRef Leaving(int y)
+    {
+        if (y < radius_)
+            return {zeros_.data(), ZerosRun};
+        return {Kept(y - radius_).data(), keptRuns_[Slot(y - radius_)]};
+    }
+
+    std::size_t Slot(int index) const { return static_cast<std::size_t>(index) % kept_.size(); }
+    TLine& Kept(int index) { return kept_[Slot(index)]; }
+
+    int radius_;
+    float scale_;
+    int taken_ = 0;
+    std::vector<TLine> kept_;
+    std::vector<int> keptRuns_;
+    TLine zeros_, sums_, result_;
+    int resultRun_ = 0;
+    // The last step that did the arithmetic: the rows it added and took
+    // away, and whether the sums stayed as they were.
+    int lastAdded_ = 0;
+    int lastDropped_ = 0;
+    bool steady_ = false;
+};
+
+// The blurred plane's rows, as they come, sampled back up to full resolution
+// and coloured into the pieces: the silhouette's area but for the hidden
+// rectangles. A full-resolution row lies between two rows of the plane; when
+// those and the ones the row above lay between are all equal, the row is the
+// one above again, and is copied.
+class TPiecePainter {
+public:
+    TPiecePainter(const QRegion& shown, int margin, QSize withMargin, int planeWidth, int planeHeight,
+                  const TColourer& coloured)
+        : margin_(margin), height_(withMargin.height() - 2 * margin),
+          columns_(SamplePoints(withMargin.width(), planeWidth)),
+          rows_(SamplePoints(withMargin.height(), planeHeight)), coloured_(coloured),
+          between_(static_cast<std::size_t>(planeWidth)),
+          kept_{TLine(static_cast<std::size_t>(planeWidth)), TLine(static_cast<std::size_t>(planeWidth))}
+    {
+        for (const QRect& piece : shown)
+            pieces_.push_back({piece.topLeft(), QImage(piece.size(), QImage::Format_ARGB32_Premultiplied)});
+    }
+
+    // The blurred plane's next row.
+    void Take(const float* row)
+    {
+        const int index = taken_++;
+        TLine& kept = Kept(index);
+        std::copy(row, row + kept.size(), kept.begin());
+        if (index == 0 || std::memcmp(kept.data(), Kept(index - 1).data(), kept.size() * sizeof(float)) != 0)
+            sameSince_ = index;
+        // Every row painted here lies between this plane row and the one before.
+        for (; next_ < height_ && Sample(next_).second <= index; ++next_)
+            PaintRow(next_);
+    }
+
+    std::vector<TImagePiece> Pieces() && { return std::move(pieces_); }
+
+private:
+    TLine& Kept(int index) { return kept_[static_cast<std::size_t>(index) % kept_.size()]; }
+    const TSamplePoint& Sample(int y) const { return rows_[static_cast<std::size_t>(y + margin_)]; }
+
+    // Row `y` of the silhouette's area, into every piece that holds it.
+    void PaintRow(int y)
+    {
+        const TSamplePoint& row = Sample(y);
+        const bool sameAsAbove = y > 0 && Sample(y - 1).first >= sameSince_;
+        for (TImagePiece& piece : pieces_) {
+            const int line = y - piece.at.y();
+            if (line < 0 || line >= piece.image.height())
+                continue;
+            auto* pixels = reinterpret_cast<QRgb*>(piece.image.scanLine(line));
+            if (sameAsAbove && line > 0) {
+                const auto* above = reinterpret_cast<const QRgb*>(piece.image.constScanLine(line - 1));
+                std::copy(above, above + piece.image.width(), pixels);
+            } else {
+                ColourRow(pixels, piece.at.x() + margin_, piece.image.width(), row);
+            }
+        }
+    }
+
+    // Down first, over the plane's columns that this stretch needs.
+    void ColourRow(QRgb* pixels, int from, int width, const TSamplePoint& row)
+    {
+        const float* upper = Kept(row.first).data();
+        const float* lower = Kept(row.second).data();
+        const int to = from + width;
+        const auto last = static_cast<std::size_t>(columns_[static_cast<std::size_t>(to - 1)].second);
+        for (auto x = static_cast<std::size_t>(columns_[static_cast<std::size_t>(from)].first); x <= last; ++x)
+            between_[x] = upper[x] + (lower[x] - upper[x]) * row.weight;
+        ColourStretch(pixels, from, to, between_, columns_, coloured_);
+    }
+
+    int margin_;
+    int height_;  // of the silhouette
+    std::vector<TSamplePoint> columns_, rows_;
+    const TColourer& coloured_;
+    TLine between_;
+    std::array<TLine, 2> kept_;  // the plane's last two rows
+    int taken_ = 0;
+    int sameSince_ = 0;  // the first of the plane's rows equal to the last one
+    int next_ = 0;       // the next row to paint
+    std::vector<TImagePiece> pieces_;
+};
+
+// Three box passes down the plane, one after another as its rows arrive:
+// the plane is never held whole.
+class TBlurDown {
+public:
+    TBlurDown(std::size_t width, int radius)
+        : passes_{TBoxPassDown(width, radius), TBoxPassDown(width, radius), TBoxPassDown(width, radius)},
+          radius_(radius), zeros_(width, 0.0f)
+    {
+    }
+
+    // The plane's next row; the blurred plane's rows go to `painter` when ready.
+    void Take(TRowRef row, TPiecePainter& painter) { Pass(0, row, painter); }
+
+    // After the plane's last row: each pass reads zeros beyond it.
+    void Finish(TPiecePainter& painter)
+    {
+        for (std::size_t stage = 0; stage < passes_.size(); ++stage) {
+            for (int k = 0; k < radius_; ++k)
+                Pass(stage, {zeros_.data(), TBoxPassDown::ZerosRun}, painter);
+        }
+    }
+
+private:
+    void Pass(std::size_t stage, TRowRef row, TPiecePainter& painter)
+    {
+        for (; stage < passes_.size(); ++stage) {
+            row = passes_[stage].Take(row);
+            if (!row.values)
+                return;
+        }
+        painter.Take(row.values);
+    }
+
+    std::array<TBoxPassDown, 3> passes_;
+    int radius_;
+    TLine zeros_;
+};
+
+// The pixels of `piece` of a soft rectangle: the profile across times the
+// profile down. Down most of the rectangle's height the profile is flat,
+// and a row with the factor of the row above is that row again.
+QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLine& down, const TColourer& coloured)
+{
+    QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const float* factors = down.data() + piece.top();
+    const float* profile = across.data() + piece.left();
+    for (int y = 0; y < piece.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(bits + y * stride);
+        if (y > 0 && std::bit_cast<std::uint32_t>(factors[y]) == std::bit_cast<std::uint32_t>(factors[y - 1])) {
+            const auto* above = reinterpret_cast<const QRgb*>(bits + (y - 1) * stride);
+            std::copy(above, above + piece.width(), pixels);
+            continue;
+        }
+        for (int x = 0; x < piece.width(); ++x)
+            pixels[x] = coloured(profile[x] * factors[y]);
+    }
+    return image;
+}
+
 }  // namespace
 
-std::vector<TImagePiece> SoftColouredSilhouette(const QImage& silhouette, int margin, int radius, const QColor& color,
+// Row by row, from the silhouette to the pieces: the reduced plane is never
+// held whole, and fresh memory is costly to touch while the window starts.
+std::vector<TImagePiece> SoftColouredSilhouette(const TSilhouette& shape, int margin, int radius, const QColor& color,
                                                 qreal opacity, const std::vector<QRect>& hidden)
 {
-    const QImage shape = silhouette.convertToFormat(QImage::Format_Alpha8);
     const int reducedRadius = std::max(1, radius / Reduction);
-    TAlphaPlane plane = ReducedAlpha(shape, margin);
-    BlurPlane(plane, reducedRadius);
-
-    // Back to full resolution, interpolating between reduced pixel centres,
-    // piece by piece: the silhouette's area but for the hidden rectangles.
-    const QSize withMargin = shape.size() + QSize(2 * margin, 2 * margin);
-    const std::vector<TSamplePoint> columns = SamplePoints(withMargin.width(), plane.width);
-    const std::vector<TSamplePoint> rows = SamplePoints(withMargin.height(), plane.height);
-    const TColourer coloured(color, opacity);
-    TLine between(static_cast<std::size_t>(plane.width));
-    QRegion shown(shape.rect());
+    const QSize withMargin = shape.Size() + QSize(2 * margin, 2 * margin);
+    const int planeWidth = (withMargin.width() + Reduction - 1) / Reduction;
+    const int planeHeight = (withMargin.height() + Reduction - 1) / Reduction;
+    QRegion shown(QRect(QPoint(), shape.Size()));
     for (const QRect& rect : hidden)
         shown -= rect;
-    std::vector<TImagePiece> pieces;
-    for (const QRect& piece : shown) {
-        QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < piece.height(); ++y) {
-            const TSamplePoint& row = rows[static_cast<std::size_t>(piece.top() + y + margin)];
-            const float* upper = plane.Row(row.first);
-            const float* lower = plane.Row(row.second);
-            const int from = piece.left() + margin;
-            const int to = from + piece.width();
-            // Down first, over the plane's columns that this stretch needs.
-            const auto last = static_cast<std::size_t>(columns[static_cast<std::size_t>(to - 1)].second);
-            for (auto x = static_cast<std::size_t>(columns[static_cast<std::size_t>(from)].first); x <= last; ++x)
-                between[x] = upper[x] + (lower[x] - upper[x]) * row.weight;
-            ColourStretch(reinterpret_cast<QRgb*>(image.scanLine(y)), from, to, between, columns, coloured);
-        }
-        pieces.push_back({piece.topLeft(), std::move(image)});
-    }
-    return pieces;
+    const TColourer coloured(color, opacity);
+    TPiecePainter painter(shown, margin, withMargin, planeWidth, planeHeight, coloured);
+    TReducedRows reduced(shape, margin, planeWidth, reducedRadius);
+    TBlurDown down(static_cast<std::size_t>(planeWidth), reducedRadius);
+    for (int y = 0; y < planeHeight; ++y)
+        down.Take(reduced.Row(y), painter);
+    down.Finish(painter);
+    return std::move(painter).Pieces();
 }
 
 std::vector<TImagePiece> SoftColouredRectangle(QSize size, int margin, int radius, const QColor& color,
@@ -257,15 +490,7 @@ std::vector<TImagePiece> SoftColouredRectangle(QSize size, int margin, int radiu
     const TLine down = profile(size.height());
     const TColourer coloured(color, opacity);
     std::vector<TImagePiece> pieces;
-    for (const QRect& piece : QRegion(0, 0, int(across.size()), int(down.size())) - hidden) {
-        QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < piece.height(); ++y) {
-            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const float factor = down[static_cast<std::size_t>(piece.top() + y)];
-            for (int x = 0; x < piece.width(); ++x)
-                pixels[x] = coloured(across[static_cast<std::size_t>(piece.left() + x)] * factor);
-        }
-        pieces.push_back({piece.topLeft(), std::move(image)});
-    }
+    for (const QRect& piece : QRegion(0, 0, int(across.size()), int(down.size())) - hidden)
+        pieces.push_back({piece.topLeft(), ColouredRectanglePiece(piece, across, down, coloured)});
     return pieces;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/effects/silhouette.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -21,13 +23,13 @@ struct TImagePiece {
     QImage image;
 };
 
-// Any shape, given by the alpha channel of `silhouette`, blurred as though
-// `margin` transparent pixels surrounded it. Only the silhouette's own area
-// is made, as the pieces of it outside the `hidden` rectangles (in the
-// silhouette's pixels): a glow is drawn by what the silhouette was taken
-// from, which shows nothing beyond its area and covers the hidden ones
-// opaquely, so those pixels would be wasted work and memory.
-std::vector<TImagePiece> SoftColouredSilhouette(const QImage& silhouette, int margin, int radius, const QColor& color,
+// Any shape, given by its silhouette, blurred as though `margin`
+// transparent pixels surrounded it. Only the silhouette's own area is made,
+// as the pieces of it outside the `hidden` rectangles (in the silhouette's
+// pixels): a glow is drawn by what the silhouette was taken from, which
+// shows nothing beyond its area and covers the hidden ones opaquely, so
+// those pixels would be wasted work and memory.
+std::vector<TImagePiece> SoftColouredSilhouette(const TSilhouette& shape, int margin, int radius, const QColor& color,
                                                 qreal opacity, const std::vector<QRect>& hidden);
 
 // A filled rectangle of `size`. A box blur of a rectangle is separable, so

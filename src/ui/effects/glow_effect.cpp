@@ -17,9 +17,9 @@ int TGlowEffect::BlurRadius() const
     return qMax(1, qRound(Softness * SoftnessToRadius));
 }
 
-void TGlowEffect::SetSilhouette(const QImage& silhouette, const std::vector<QRect>& covered)
+void TGlowEffect::SetSilhouette(const TSilhouette& silhouette, const std::vector<QRect>& covered)
 {
-    const qreal ratio = silhouette.devicePixelRatio();
+    const qreal ratio = silhouette.DevicePixelRatio();
     const int margin = 3 * BlurRadius();
     // Only the device pixels wholly inside.
     std::vector<QRect> hidden;

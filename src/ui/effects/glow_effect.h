@@ -23,7 +23,7 @@ public:
 
     // `covered`: rectangles (logical pixels, in the silhouette) that the
     // container's children fill opaquely, so the glow beneath them is never seen.
-    void SetSilhouette(const QImage& silhouette, const std::vector<QRect>& covered);
+    void SetSilhouette(const TSilhouette& silhouette, const std::vector<QRect>& covered);
     void Paint(QPainter& painter) const;
 
 private:

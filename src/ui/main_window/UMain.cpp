@@ -13,6 +13,7 @@
 #include "ui/device_list/device_page.h"
 #include "ui/main_window/error_texts.h"
 #include "ui/main_window/panel.h"
+#include "ui/main_window/scroll_box.h"
 #include "ui/main_window/scroll_content.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -51,9 +51,12 @@ TfmMain::TfmMain(TErrorBoxPresenter presentError, TListenerSystem& listenerSyste
     resize(DesignedClientSize);
     // The design's colours are fixed, whatever palette the desktop brings.
     setPalette(LightPalette());
+    // The gradient covers every pixel: Qt need not fill the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     CreateControls();
-    setWindowIcon(QIcon(QPixmap::fromImage(ReadPictureResource(QStringLiteral(":/icon.pixels")))));
+    setWindowIcon(QIcon(QPixmap::fromImage(
+        ReadPictureResource(QStringLiteral(":/icon.pixels"), QImage::Format_ARGB32_Premultiplied))));
     CreateNonVisualComponents();
     // The whole design is applied: only now does the listener bind its port.
     IdUDPServer1->Activate();
@@ -77,7 +80,7 @@ void TfmMain::CreateControls()
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(Layout1.get());
 
-    ScrollBox1 = new QScrollArea(Layout1.get());
+    ScrollBox1 = new TScrollBox(Layout1.get());
     auto* layout1Layout = new QVBoxLayout(Layout1.get());
     layout1Layout->setContentsMargins(0, 0, 0, 0);
     layout1Layout->addWidget(ScrollBox1);

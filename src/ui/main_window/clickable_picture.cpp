@@ -34,13 +34,14 @@ void TClickablePicture::paintEvent(QPaintEvent*)
 // below: decoding and scaling a picture much larger than shown costs more
 // than building the rest of the window, and a size that fits exactly is
 // left as it is. The pre-scaled sizes were scaled from the largest the same
-// way, so the picture looks the same whichever is used.
+// way, so the picture looks the same whichever is used. Read in the format
+// the painter draws without converting it.
 const QImage& TClickablePicture::PictureFor(int side)
 {
     const auto exact = std::ranges::find(sizes_, side, &TPictureFile::side);
     const QString& path = (exact != sizes_.end() ? *exact : sizes_.back()).path;
     if (path != loadedPath_) {
-        picture_ = ReadPictureResource(path);
+        picture_ = ReadPictureResource(path, QImage::Format_ARGB32_Premultiplied);
         loadedPath_ = path;
     }
     return picture_;
@@ -56,7 +57,6 @@ const QImage& TClickablePicture::FittedPicture()
     if (fittedFor_ == devicePixels && fitted_.devicePixelRatio() == ratio)
         return fitted_;
     fitted_ = PictureFor(std::min(devicePixels.width(), devicePixels.height()))
-                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)
                   .scaled(devicePixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     fitted_.setDevicePixelRatio(ratio);
     fittedCorner_ = QPoint((devicePixels.width() - fitted_.width()) / 2, (devicePixels.height() - fitted_.height()) / 2);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 TScrollContent::TScrollContent(TGlowEffect& glow, QWidget* parent) : QWidget(parent), glow_(glow) {}
 
@@ -60,14 +61,22 @@ std::vector<QRect> TScrollContent::OpaqueInteriors() const
     return interiors;
 }
 
-QImage TScrollContent::ChildrenSilhouette() const
+// At a whole pixel ratio the children with a drop shadow, opaque
+// rectangles, cover exactly their logical pixels times the ratio, so only
+// the rows down to the lowest other child are drawn, and the rectangles
+// below are handed over as rectangles. At any other ratio where their edges
+// fall is the painter's to round, and it draws them all.
+TSilhouette TScrollContent::ChildrenSilhouette() const
 {
     const qreal ratio = devicePixelRatioF();
+    const QSize size = this->size() * ratio;
+    const int whole = ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
+    const int rows = whole ? std::clamp(DrawnBottom() * whole, 1, size.height()) : size.height();
     // Only its alpha counts: a quarter of the memory of a colour image.
-    QImage silhouette(size() * ratio, QImage::Format_Alpha8);
-    silhouette.setDevicePixelRatio(ratio);
-    silhouette.fill(Qt::transparent);
-    QPainter painter(&silhouette);
+    QImage drawn(size.width(), rows, QImage::Format_Alpha8);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isVisible())
             continue;
@@ -78,5 +87,22 @@ QImage TScrollContent::ChildrenSilhouette() const
         else
             child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
     }
-    return silhouette;
+    painter.end();
+    std::vector<QRect> below;
+    for (const TShadowedChild& child : shadows_) {
+        if (whole && child.caster && child.caster->isVisible())
+            below.push_back(QRect(child.caster->pos() * whole, child.caster->size() * whole));
+    }
+    return TSilhouette(size, std::move(drawn), below);
+}
+
+// Where the visible children without a drop shadow end (logical pixels).
+int TScrollContent::DrawnBottom() const
+{
+    int bottom = 0;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !CastsShadow(*child))
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+    }
+    return bottom;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/effects/silhouette.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +30,8 @@ protected:
 private:
     bool CastsShadow(const QWidget& child) const;
     std::vector<QRect> VisibleChildGeometries() const;
-    QImage ChildrenSilhouette() const;
+    TSilhouette ChildrenSilhouette() const;
+    int DrawnBottom() const;
     std::vector<QRect> OpaqueInteriors() const;
 
     struct TShadowedChild {
