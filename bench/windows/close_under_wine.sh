@@ -4,7 +4,7 @@
 # soon a close request frees port 7080 under Wine: the real quorvel.exe from
 # the zip against REFERENCE (winsock_window_port.exe: a window and the same
 # two bound sockets, no threads, no toolkit; what Wine itself takes), each
-# started RUNS times (15 unless given), in turns, in the same run; once
+# started RUNS times (9 unless given), in turns, in the same run; once
 # quiet and once while three devices (SIMULATOR, quorvel-sim, in the device
 # namespace) each send a reply every 10 ms, which quorvel.exe lists (the
 # reference leaves them queued). Each start: the window shown and both
@@ -17,7 +17,7 @@
 # (tests/windows/wine_lab.sh: 10.77.0.1 on a link to the device namespace),
 # with its Wine prefix.
 set -euo pipefail
-zip=$1 reference=$2 send_close=$3 sim=$4 runs=${5:-15}
+zip=$1 reference=$2 send_close=$3 sim=$4 runs=${5:-9}
 devices=$QUORVEL_DEVICE_NAMESPACE
 wine=/usr/lib/wine/wine64
 here=$(dirname "$0")
