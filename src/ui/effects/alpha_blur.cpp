@@ -186,7 +186,11 @@ public:
     QRgb operator()(float alpha) const
     {
         // Clamped as a step: a blurred alpha may stray from 0..1 by rounding.
-        return table_[static_cast<std::size_t>(std::clamp(static_cast<int>(alpha * (Steps - 1) + 0.5f), 0, Steps - 1))];
+        // That is rare, and one unsigned test finds a step beyond either end.
+        const int step = static_cast<int>(alpha * (Steps - 1) + 0.5f);
+        if (static_cast<unsigned>(step) < unsigned(Steps))
+            return table_[static_cast<std::size_t>(step)];
+        return table_[step < 0 ? 0 : Steps - 1];
     }
 
 private:
@@ -431,6 +435,17 @@ private:
     TLine zeros_;
 };
 
+// `width` pixels of a soft rectangle's row: the profile across times the
+// row's factor, coloured. The profile is flat across most of the rectangle,
+// and a pixel with the profile value of the one before is that pixel again.
+void ColourProfile(QRgb* pixels, const float* profile, int width, float factor, const TColourer& coloured)
+{
+    for (int x = 0; x < width; ++x) {
+        const bool same = x > 0 && std::bit_cast<std::uint32_t>(profile[x]) == std::bit_cast<std::uint32_t>(profile[x - 1]);
+        pixels[x] = same ? pixels[x - 1] : coloured(profile[x] * factor);
+    }
+}
+
 // The pixels of `piece` of a soft rectangle: the profile across times the
 // profile down. Down most of the rectangle's height the profile is flat,
 // and a row with the factor of the row above is that row again.
@@ -448,8 +463,7 @@ QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLi
             std::copy(above, above + piece.width(), pixels);
             continue;
         }
-        for (int x = 0; x < piece.width(); ++x)
-            pixels[x] = coloured(profile[x] * factors[y]);
+        ColourProfile(pixels, profile, piece.width(), factors[y], coloured);
     }
     return image;
 }
