@@ -35,6 +35,15 @@ void DrawImageUnsplit(QPainter& painter, QPointF position, const QImage& image)
 void DrawPiecesUnsplit(QPainter& painter, QPointF corner, const std::vector<TImagePiece>& pieces,
                        qreal devicePixelRatio)
 {
-    for (const TImagePiece& piece : pieces)
-        DrawImageUnsplit(painter, corner + QPointF(piece.at) / devicePixelRatio, piece.image);
+    for (const TImagePiece& piece : pieces) {
+        const QPointF at = corner + QPointF(piece.at) / devicePixelRatio;
+        // A widget's clip leaves out its opaque children, and through a clip
+        // that is not one rectangle Qt blends span by span, several times
+        // slower than its blit. A piece mostly lies in one rectangle of that
+        // clip, which its own rectangle then narrows the clip to.
+        painter.save();
+        painter.setClipRect(QRectF(at, piece.image.deviceIndependentSize()), Qt::IntersectClip);
+        DrawImageUnsplit(painter, at, piece.image);
+        painter.restore();
+    }
 }
