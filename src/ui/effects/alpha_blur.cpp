@@ -38,18 +38,31 @@ void BoxPass(const float* in, float* out, int length, int radius)
     }
 }
 
-// A line blurred by three box passes, zero beyond its ends.
-TLine Blurred(const TLine& line, int radius)
-{
-    const std::size_t r = static_cast<std::size_t>(radius);
-    TLine first(line.size() + 2 * r, 0.0f), second(first.size(), 0.0f);
-    std::copy(line.begin(), line.end(), first.begin() + std::ptrdiff_t(r));
-    const int length = static_cast<int>(line.size());
-    BoxPass(first.data() + r, second.data() + r, length, radius);
-    BoxPass(second.data() + r, first.data() + r, length, radius);
-    BoxPass(first.data() + r, second.data() + r, length, radius);
-    return TLine(second.begin() + std::ptrdiff_t(r), second.end() - std::ptrdiff_t(r));
-}
+// Three box passes along lines of one length, in place, zero beyond their
+// ends. The line is copied between `radius` zeros on either side first; the
+// padding of the two scratch lines is never written, so it stays zero from
+// one line to the next.
+class TLineBlur {
+public:
+    TLineBlur(std::size_t length, int radius)
+        : radius_(radius), first_(length + 2 * static_cast<std::size_t>(radius), 0.0f), second_(first_.size(), 0.0f)
+    {
+    }
+
+    void Blur(TLine& line)
+    {
+        const auto r = static_cast<std::size_t>(radius_);
+        const int length = static_cast<int>(line.size());
+        std::copy(line.begin(), line.end(), first_.begin() + std::ptrdiff_t(r));
+        BoxPass(first_.data() + r, second_.data() + r, length, radius_);
+        BoxPass(second_.data() + r, first_.data() + r, length, radius_);
+        BoxPass(first_.data() + r, line.data(), length, radius_);
+    }
+
+private:
+    int radius_;
+    TLine first_, second_;
+};
 
 // The blur runs on a half-resolution plane: a soft glow has no detail that
 // the halving loses, and it costs a quarter of the work. The result is
@@ -88,9 +101,8 @@ class TReducedRows {
 
 public:
     TReducedRows(const TSilhouette& shape, int margin, int planeWidth, int radius)
-        : shape_(shape), margin_(margin), radius_(radius),
-          row_(static_cast<std::size_t>(planeWidth)),
-          first_(row_.size() + 2 * static_cast<std::size_t>(radius), 0.0f), second_(first_.size(), 0.0f)
+        : shape_(shape), margin_(margin), row_(static_cast<std::size_t>(planeWidth)),
+          blur_(row_.size(), radius)
     {
     }
 
@@ -101,7 +113,7 @@ public:
         if (made_ == 0 || !SameRows(sources_, sources)) {
             std::fill(row_.begin(), row_.end(), 0.0f);
             Reduce(sources);
-            BlurAcross();
+            blur_.Blur(row_);
             ++made_;
         }
         sources_ = sources;
@@ -149,22 +161,10 @@ private:
             *block += alpha[x];
     }
 
-    // Three box passes, in place: the row is copied between `radius` zeros
-    // on either side first (the padding of first_ and second_ stays zero).
-    void BlurAcross()
-    {
-        const auto r = static_cast<std::size_t>(radius_);
-        const int width = static_cast<int>(row_.size());
-        std::copy(row_.begin(), row_.end(), first_.begin() + std::ptrdiff_t(r));
-        BoxPass(first_.data() + r, second_.data() + r, width, radius_);
-        BoxPass(second_.data() + r, first_.data() + r, width, radius_);
-        BoxPass(first_.data() + r, row_.data(), width, radius_);
-    }
-
     const TSilhouette& shape_;
     int margin_;
-    int radius_;
-    TLine row_, first_, second_;
+    TLine row_;
+    TLineBlur blur_;
     int made_ = 0;        // rows made so far
     TSources sources_{};  // the silhouette rows that row_ was made of
 };
@@ -498,7 +498,8 @@ std::vector<TImagePiece> SoftColouredRectangle(QSize size, int margin, int radiu
     const auto profile = [&](int inside) {
         TLine line(static_cast<std::size_t>(inside + 2 * margin), 0.0f);
         std::fill(line.begin() + margin, line.begin() + margin + inside, 1.0f);
-        return Blurred(line, radius);
+        TLineBlur(line.size(), radius).Blur(line);
+        return line;
     };
     const TLine across = profile(size.width());
     const TLine down = profile(size.height());
