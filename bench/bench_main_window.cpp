@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QWindow>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -130,8 +131,39 @@ void PrintRatio(const char* what, const std::vector<double>& main, const std::ve
                 mainFastest, mainFastest / bareFastest);
 }
 
+// While it lives, this program and the children it starts run on the
+// processor it ran on. Start-up is one thread's work until the first frame,
+// and the processors of a shared machine need not be equally fast: children
+// left to land on any of them differ by which one they got, by up to a
+// quarter, more than the two windows differ.
+class TOnThisProcessor {
+public:
+    TOnThisProcessor()
+    {
+        const int processor = sched_getcpu();
+        if (processor < 0 || sched_getaffinity(0, sizeof before_, &before_) != 0)
+            return;  // where this runs is unknown: children go where the system puts them
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~TOnThisProcessor()
+    {
+        if (pinned_)
+            sched_setaffinity(0, sizeof before_, &before_);
+    }
+    TOnThisProcessor(const TOnThisProcessor&) = delete;
+    TOnThisProcessor& operator=(const TOnThisProcessor&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
+
 void BenchStartup()
 {
+    const TOnThisProcessor onOneProcessor;
     std::vector<double> mainWall, bareWall, mainCpu, bareCpu;
     for (int run = 0; run < StartupRuns; ++run) {  // interleaved, so both see the same machine load
         const TStartup main = Startup(ChildMain);
@@ -141,8 +173,8 @@ void BenchStartup()
         bareWall.push_back(bare.wallMilliseconds);
         bareCpu.push_back(bare.cpuMilliseconds);
     }
-    std::printf("start-up to the first frame, %d runs each (aim: wall-clock median ratio <= %.1f)\n", StartupRuns,
-                StartupAim);
+    std::printf("start-up to the first frame, %d runs each on one processor (aim: wall-clock median ratio <= %.1f)\n",
+                StartupRuns, StartupAim);
     PrintRatio("wall clock", mainWall, bareWall);
     // On a busy machine the wall clock mostly measures waiting for the
     // processor; the processor time the start-up takes does not.

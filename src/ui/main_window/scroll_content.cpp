@@ -73,7 +73,7 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
     const int whole = ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
     const int rows = whole ? std::clamp(DrawnBottom() * whole, 1, size.height()) : size.height();
     // Only its alpha counts: a quarter of the memory of a colour image.
-    QImage drawn(size.width(), rows, QImage::Format_Alpha8);
+    QImage drawn(size.width(), rows, QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
@@ -88,6 +88,7 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
             child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
     }
     painter.end();
+    drawn.convertTo(QImage::Format_Alpha8);
     std::vector<QRect> below;
     for (const TShadowedChild& child : shadows_) {
         if (whole && child.caster && child.caster->isVisible())
