@@ -183,34 +183,69 @@ public:
                       int(static_cast<float>(color.blue()) * a + 0.5f), int(255 * a + 0.5f));
         }
     }
-    QRgb operator()(float alpha) const
-    {
-        // Clamped as a step: a blurred alpha may stray from 0..1 by rounding.
-        // That is rare, and one unsigned test finds a step beyond either end.
-        const int step = static_cast<int>(alpha * (Steps - 1) + 0.5f);
-        if (static_cast<unsigned>(step) < unsigned(Steps))
-            return table_[static_cast<std::size_t>(step)];
-        return table_[step < 0 ? 0 : Steps - 1];
-    }
+
+    // The step of an alpha, clamped: a blurred alpha may stray from 0..1 by
+    // rounding. Branch-free, so that a loop of these runs on vectors.
+    static int Step(float alpha) { return std::clamp(static_cast<int>(alpha * (Steps - 1) + 0.5f), 0, Steps - 1); }
+    QRgb Pixel(int step) const { return table_[static_cast<std::size_t>(step)]; }
+    QRgb operator()(float alpha) const { return Pixel(Step(alpha)); }
 
 private:
     static constexpr int Steps = 256;
     std::array<QRgb, Steps> table_{};
 };
 
-// Pixels [from, to) of one row of the result, into `pixels` from its start:
-// `between` (the plane already interpolated down to this row) interpolated
-// across, and coloured.
-void ColourStretch(QRgb* pixels, int from, int to, const TLine& between, const std::vector<TSamplePoint>& columns,
-                   const TColourer& coloured)
-{
-    for (auto x = static_cast<std::size_t>(from); x < static_cast<std::size_t>(to); ++x, ++pixels) {
-        const TSamplePoint& column = columns[x];
-        const float left = between[static_cast<std::size_t>(column.first)];
-        const float right = between[static_cast<std::size_t>(column.second)];
-        *pixels = coloured(left + (right - left) * column.weight);
+// One row of the plane, interpolated across to full resolution and
+// coloured. With a reduction of 2, full-resolution pixel 2k lies three
+// quarters of the way from plane pixel k - 1 to k, and pixel 2k + 1 a
+// quarter of the way from k to k + 1 (SamplePoints, which the rows down
+// use, gives the same weights); beyond the plane's ends the edge pixel
+// stands, as SamplePoints clamps to it. The steps of the even and the odd
+// pixels are worked out apart, in loops that run on vectors, and only the
+// table look-up goes pixel by pixel.
+class TRowColourer {
+public:
+    TRowColourer(int planeWidth, const TColourer& coloured)
+        : coloured_(coloured), padded_(static_cast<std::size_t>(planeWidth) + 2),
+          even_(padded_.size()), odd_(padded_.size())
+    {
+        static_assert(Reduction == 2);
     }
-}
+
+    // The plane's row, to be filled in at [0, planeWidth): the pixels of
+    // it that a stretch needs.
+    float* Plane() { return padded_.data() + 1; }
+
+    // Pixels [from, to) of the full-resolution row, into `pixels`.
+    void Colour(QRgb* pixels, int from, int to)
+    {
+        padded_.front() = padded_[1];
+        padded_.back() = padded_[padded_.size() - 2];
+        const int first = from / Reduction;
+        const int last = (to - 1) / Reduction;
+        const float* b = padded_.data();  // b[k + 1] is plane pixel k
+        for (int k = first; k <= last; ++k) {
+            even_[std::size_t(k)] = TColourer::Step(b[k] + (b[k + 1] - b[k]) * 0.75f);
+            odd_[std::size_t(k)] = TColourer::Step(b[k + 1] + (b[k + 2] - b[k + 1]) * 0.25f);
+        }
+        const int* even = even_.data();
+        const int* odd = odd_.data();
+        int x = from;
+        if (x % Reduction)
+            *pixels++ = coloured_.Pixel(odd[x++ / Reduction]);
+        for (; x + 1 < to; x += Reduction, pixels += Reduction) {
+            pixels[0] = coloured_.Pixel(even[x / Reduction]);
+            pixels[1] = coloured_.Pixel(odd[x / Reduction]);
+        }
+        if (x < to)
+            *pixels = coloured_.Pixel(even[x / Reduction]);
+    }
+
+private:
+    const TColourer& coloured_;
+    TLine padded_;            // the plane's row with its edge pixel repeated at either end
+    std::vector<int> even_, odd_;  // steps of the pixels 2k and 2k + 1
+};
 
 // One box pass of width 2 * radius + 1 down the columns of a plane whose
 // rows arrive one at a time, top to bottom; rows beyond the plane read as
@@ -326,9 +361,7 @@ public:
     TPiecePainter(const QRegion& shown, int margin, QSize withMargin, int planeWidth, int planeHeight,
                   const TColourer& coloured)
         : margin_(margin), height_(withMargin.height() - 2 * margin),
-          columns_(SamplePoints(withMargin.width(), planeWidth)),
-          rows_(SamplePoints(withMargin.height(), planeHeight)), coloured_(coloured),
-          between_(static_cast<std::size_t>(planeWidth)),
+          rows_(SamplePoints(withMargin.height(), planeHeight)), across_(planeWidth, coloured),
           kept_{TLine(static_cast<std::size_t>(planeWidth)), TLine(static_cast<std::size_t>(planeWidth))}
     {
         for (const QRect& piece : shown)
@@ -373,23 +406,25 @@ private:
         }
     }
 
-    // Down first, over the plane's columns that this stretch needs.
+    // Down first, over the plane's columns that this stretch lies between
+    // and one more on either side, then across.
     void ColourRow(QRgb* pixels, int from, int width, const TSamplePoint& row)
     {
         const float* upper = Kept(row.first).data();
         const float* lower = Kept(row.second).data();
         const int to = from + width;
-        const auto last = static_cast<std::size_t>(columns_[static_cast<std::size_t>(to - 1)].second);
-        for (auto x = static_cast<std::size_t>(columns_[static_cast<std::size_t>(from)].first); x <= last; ++x)
-            between_[x] = upper[x] + (lower[x] - upper[x]) * row.weight;
-        ColourStretch(pixels, from, to, between_, columns_, coloured_);
+        const int left = std::max(from / Reduction - 1, 0);
+        const int right = std::min((to - 1) / Reduction + 1, static_cast<int>(kept_[0].size()) - 1);
+        float* plane = across_.Plane();
+        for (int x = left; x <= right; ++x)
+            plane[x] = upper[x] + (lower[x] - upper[x]) * row.weight;
+        across_.Colour(pixels, from, to);
     }
 
     int margin_;
     int height_;  // of the silhouette
-    std::vector<TSamplePoint> columns_, rows_;
-    const TColourer& coloured_;
-    TLine between_;
+    std::vector<TSamplePoint> rows_;
+    TRowColourer across_;
     std::array<TLine, 2> kept_;  // the plane's last two rows
     int taken_ = 0;
     int sameSince_ = 0;  // the first of the plane's rows equal to the last one
