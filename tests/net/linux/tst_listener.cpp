@@ -441,8 +441,10 @@ void TestListener::failedWaitGivesThePortBack()
     TFirstWaitFails system;
     TListenerFixture fixture(Patience, system);
     fixture.listener->Activate();
-    QTRY_VERIFY_WITH_TIMEOUT(!fixture.listener->Bindings().front()->Socket.IsOpen(), 10000);
-    QVERIFY(PortIsFree(TAddressFamily::IPv4));
+    // The socket reads as closed a moment before the system has let go of
+    // the port: the port itself is what is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(PortIsFree(TAddressFamily::IPv4), 10000);
+    QVERIFY(!fixture.listener->Bindings().front()->Socket.IsOpen());
     QTRY_COMPARE_WITH_TIMEOUT(std::ranges::count(ThreadNames(), "IdUDPServer1 #1"), 0, 10000);
     if (IPv6DatagramSocketsAvailable()) {
         // The other socket's thread goes on.
