@@ -120,9 +120,7 @@ void TfmMain::CreateTitle(TScrollContent& content, QVBoxLayout& layout)
     Label1->setTextFormat(Qt::PlainText);
     QFont font = Label1->font();
     font.setPixelSize(TitlePixelSize);
-    // At this size hinting changes nothing one can see, and the hinter's
-    // analysis of every glyph is a good part of the window's start-up.
-    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setHintingPreference(TitleHinting());
     Label1->setFont(font);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     Label1->setFixedHeight(TitleHeight);

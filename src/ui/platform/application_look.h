@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPalette>
 
 // Gives the application its look and its light palette; call once the
@@ -12,3 +13,6 @@ void ApplyApplicationLook();
 // unreadable, so every control uses this light palette whatever the desktop
 // theme is.
 QPalette LightPalette();
+
+// How the title's large glyphs are hinted (each platform's file says why).
+QFont::HintingPreference TitleHinting();

@@ -24,3 +24,11 @@ void ApplyApplicationLook()
     font.setFamilies({QStringLiteral("Carlito")});
     QApplication::setFont(font);
 }
+
+// At the title's size hinting changes nothing one can see, and FreeType's
+// hinter analyses every glyph first: unhinted, the title's glyphs cost a
+// good part less of the window's start-up.
+QFont::HintingPreference TitleHinting()
+{
+    return QFont::PreferNoHinting;
+}

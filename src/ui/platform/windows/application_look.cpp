@@ -19,3 +19,10 @@ void ApplyApplicationLook()
         QApplication::setStyle(QStringLiteral("windowsvista"));
     QApplication::setPalette(LightPalette());
 }
+
+// Any other preference takes a font to another engine than the rest of the
+// window's text (DirectWrite instead of GDI).
+QFont::HintingPreference TitleHinting()
+{
+    return QFont::PreferDefaultHinting;
+}
