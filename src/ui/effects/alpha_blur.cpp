@@ -228,17 +228,17 @@ public:
             even_[std::size_t(k)] = TColourer::Step(b[k] + (b[k + 1] - b[k]) * 0.75f);
             odd_[std::size_t(k)] = TColourer::Step(b[k + 1] + (b[k + 2] - b[k + 1]) * 0.25f);
         }
-        const int* even = even_.data();
-        const int* odd = odd_.data();
-        int x = from;
-        if (x % Reduction)
-            *pixels++ = coloured_.Pixel(odd[x++ / Reduction]);
-        for (; x + 1 < to; x += Reduction, pixels += Reduction) {
-            pixels[0] = coloured_.Pixel(even[x / Reduction]);
-            pixels[1] = coloured_.Pixel(odd[x / Reduction]);
+        // An odd first pixel, the pairs 2k and 2k + 1, an even last pixel.
+        const auto begin = static_cast<std::size_t>(from);
+        const auto end = static_cast<std::size_t>(to);
+        if (begin % 2)
+            *pixels++ = coloured_.Pixel(odd_[begin / 2]);
+        for (std::size_t k = (begin + 1) / 2; k < end / 2; ++k) {
+            *pixels++ = coloured_.Pixel(even_[k]);
+            *pixels++ = coloured_.Pixel(odd_[k]);
         }
-        if (x < to)
-            *pixels = coloured_.Pixel(even[x / Reduction]);
+        if (end % 2)
+            *pixels = coloured_.Pixel(even_[end / 2]);
     }
 
 private:
