@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int StartupRuns = 15;
+constexpr int StartupRuns = 31;
 constexpr int PaintedFrames = 400;
 constexpr auto ChildMain = "--child-main";
 constexpr auto ChildBare = "--child-bare";
