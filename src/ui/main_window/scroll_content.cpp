@@ -72,10 +72,8 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
     const QSize size = this->size() * ratio;
     const int whole = ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
     const int rows = whole ? std::clamp(DrawnBottom() * whole, 1, size.height()) : size.height();
-    // Only its alpha counts, but drawn in the window's own format the text
-    // takes the glyphs the window's paint takes, from the same cache, rather
-    // than outlines filled afresh; the alpha is kept alone afterwards.
-    QImage drawn(size.width(), rows, QImage::Format_ARGB32_Premultiplied);
+    // Only its alpha counts: a quarter of the memory of a colour image.
+    QImage drawn(size.width(), rows, QImage::Format_Alpha8);
     drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
@@ -90,7 +88,6 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
             child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
     }
     painter.end();
-    drawn.convertTo(QImage::Format_Alpha8);
     std::vector<QRect> below;
     for (const TShadowedChild& child : shadows_) {
         if (whole && child.caster && child.caster->isVisible())
