@@ -470,27 +470,37 @@ private:
     TLine zeros_;
 };
 
-// `width` pixels of a soft rectangle's row: the profile across times the
-// row's factor, coloured. The profile is flat across most of the rectangle,
-// and a pixel with the profile value of the one before is that pixel again.
-void ColourProfile(QRgb* pixels, const float* profile, int width, float factor, const TColourer& coloured)
+// A soft rectangle's profile across, as runs of equal values: flat across
+// most of the rectangle, a run of its own for each pixel near the edges.
+struct TProfileRun {
+    int begin;
+    int end;
+    float value;
+};
+
+std::vector<TProfileRun> ProfileRuns(const float* profile, int width)
 {
+    std::vector<TProfileRun> runs;
     for (int x = 0; x < width; ++x) {
-        const bool same = x > 0 && std::bit_cast<std::uint32_t>(profile[x]) == std::bit_cast<std::uint32_t>(profile[x - 1]);
-        pixels[x] = same ? pixels[x - 1] : coloured(profile[x] * factor);
+        if (!runs.empty() && std::bit_cast<std::uint32_t>(profile[x]) == std::bit_cast<std::uint32_t>(runs.back().value))
+            runs.back().end = x + 1;
+        else
+            runs.push_back({x, x + 1, profile[x]});
     }
+    return runs;
 }
 
 // The pixels of `piece` of a soft rectangle: the profile across times the
-// profile down. Down most of the rectangle's height the profile is flat,
-// and a row with the factor of the row above is that row again.
+// profile down, coloured once for each run of the profile across. Down most
+// of the rectangle's height the profile is flat, and a row with the factor
+// of the row above is that row again.
 QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLine& down, const TColourer& coloured)
 {
     QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const float* factors = down.data() + piece.top();
-    const float* profile = across.data() + piece.left();
+    const std::vector<TProfileRun> runs = ProfileRuns(across.data() + piece.left(), piece.width());
     for (int y = 0; y < piece.height(); ++y) {
         auto* pixels = reinterpret_cast<QRgb*>(bits + y * stride);
         if (y > 0 && std::bit_cast<std::uint32_t>(factors[y]) == std::bit_cast<std::uint32_t>(factors[y - 1])) {
@@ -498,7 +508,8 @@ QImage ColouredRectanglePiece(const QRect& piece, const TLine& across, const TLi
             std::copy(above, above + piece.width(), pixels);
             continue;
         }
-        ColourProfile(pixels, profile, piece.width(), factors[y], coloured);
+        for (const TProfileRun& run : runs)
+            std::fill(pixels + run.begin, pixels + run.end, coloured(run.value * factors[y]));
     }
     return image;
 }
