@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,22 @@ TBands OutsideBands(const QRect& r)
             QRect(r.right() + 1, r.top() + 8, 4, r.height() - 16), QRect(r.left() + 8, r.bottom() + 1, r.width() - 16, 4)};
 }
 
+// The first runs of equal colours met walking from `from` by `step`, up to
+// `count` runs, each as its colour and length.
+std::vector<std::pair<QRgb, int>> RunsFrom(const QImage& image, QPoint from, QPoint step, int count)
+{
+    std::vector<std::pair<QRgb, int>> runs;
+    for (QPoint p = from; image.rect().contains(p); p += step) {
+        if (!runs.empty() && runs.back().first == image.pixel(p))
+            ++runs.back().second;
+        else if (int(runs.size()) < count)
+            runs.push_back({image.pixel(p), 1});
+        else
+            break;
+    }
+    return runs;
+}
+
 // Contrast of two colours as the web accessibility guidelines define it.
 double Luminance(QRgb colour)
 {
@@ -242,6 +260,8 @@ private slots:
     void gradientRunsFromTopToBottom();
     void warpOnlyWhilePointerIsOver();
     void listFieldHasTheDesignedViewport();
+    void listFieldLineIsItsEdge_data();
+    void listFieldLineIsItsEdge();
 
     void darkDesktopPaletteChangesNothing();
     void darkGtkThemeChangesNothing();
@@ -394,6 +414,55 @@ void TestWindowLook::listFieldHasTheDesignedViewport()
     QCOMPARE(list.viewport()->geometry(), QRect(2, 2, 331, 276));
     QCOMPARE(list.visualRect(list.Entries().index(0)).width(), 331);
     QCOMPARE(LayOutEntry(331).elements[CustomItem::NrIp].width(), 291 - 16);
+}
+
+// At every density the list field's line is its outermost device pixels on
+// all four sides, as wide on the right and bottom as on the left and top:
+// from the field's inside outwards, the field's colour, the line, then
+// whatever lies outside, never the field's colour again beyond the line.
+void TestWindowLook::listFieldLineIsItsEdge_data()
+{
+    QTest::addColumn<QString>("scale");
+    for (const char* scale : {"1", "1.25", "1.5", "1.75", "2"})
+        QTest::newRow(scale) << QString::fromLatin1(scale);
+}
+
+void TestWindowLook::listFieldLineIsItsEdge()
+{
+    QFETCH(QString, scale);
+    const QImage image = RenderInCopy({{QStringLiteral("QT_SCALE_FACTOR"), scale}});
+    QVERIFY(!image.isNull());
+    const double ratio = scale.toDouble();
+    // Below the sample's two entries the field is empty.
+    const QPoint inside = (QPointF(16 + 351 / 2, 184 + 270) * ratio).toPoint();
+    const QRgb field = image.pixel(inside);
+    QCOMPARE(QColor(field).name(), QStringLiteral("#ffffff"));
+    std::vector<int> lineWidths;
+    std::optional<QRgb> line;
+    for (const QPoint& step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, 1)}) {
+        const auto runs = RunsFrom(image, inside, step, 3);
+        QVERIFY(runs.size() == 3);
+        const QString seen = QStringLiteral("%1 %2 then %3 %4 then %5, going (%6, %7)")
+                                 .arg(QColor(runs[0].first).name()).arg(runs[0].second)
+                                 .arg(QColor(runs[1].first).name()).arg(runs[1].second)
+                                 .arg(QColor(runs[2].first).name()).arg(step.x()).arg(step.y());
+        QVERIFY2(runs[0].first == field && runs[2].first != field, qPrintable(seen));
+        QVERIFY2(!line || runs[1].first == *line, qPrintable(seen));
+        line = runs[1].first;
+        lineWidths.push_back(runs[1].second);
+    }
+    // Above the empty field lie the entries: the top is taken up the left
+    // padding's first device column (logical x 17, rounded as Qt rounds
+    // a rectangle's edges).
+    const int paddingColumn = qRound(17 * ratio);
+    const auto up = RunsFrom(image, QPoint(paddingColumn, int(200 * ratio)), QPoint(0, -1), 3);
+    QVERIFY(up.size() == 3);
+    QVERIFY2(up[1].first == *line && up[2].first != field,
+             qPrintable(QStringLiteral("%1 then %2 going up").arg(QColor(up[1].first).name()).arg(QColor(up[2].first).name())));
+    lineWidths.push_back(up[1].second);
+    const auto [thinnest, widest] = std::ranges::minmax(lineWidths);
+    QVERIFY2(widest - thinnest <= (ratio == std::floor(ratio) ? 0 : 1) && thinnest >= 1,
+             qPrintable(QStringLiteral("line %1 to %2 device pixels wide").arg(thinnest).arg(widest)));
 }
 
 void TestWindowLook::darkDesktopPaletteChangesNothing()
