@@ -72,8 +72,12 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
     const QSize size = this->size() * ratio;
     const int whole = ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
     const int rows = whole ? std::clamp(DrawnBottom() * whole, 1, size.height()) : size.height();
-    // Only its alpha counts: a quarter of the memory of a colour image.
-    QImage drawn(size.width(), rows, QImage::Format_Alpha8);
+    // Only its alpha counts. The title's rows alone are drawn in colour:
+    // Qt blends text into a colour image on its fast path, and into an
+    // alpha-only one pixel by pixel through a conversion, which cost more
+    // than taking the alpha out afterwards. The whole content, drawn at
+    // any other ratio, is drawn in alpha only, a quarter of the memory.
+    QImage drawn(size.width(), rows, whole ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Alpha8);
     drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
@@ -88,6 +92,7 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
             child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
     }
     painter.end();
+    drawn.convertTo(QImage::Format_Alpha8);  // nothing to do if drawn so
     std::vector<QRect> below;
     for (const TShadowedChild& child : shadows_) {
         if (whole && child.caster && child.caster->isVisible())
