@@ -49,14 +49,17 @@ std::vector<QRect> TScrollContent::VisibleChildGeometries() const
 }
 
 // The children with a drop shadow are opaque rectangles (as their shadows
-// assume), all but their outermost pixel: a frame drawn there may leave
-// device pixels partly transparent on a screen of ratio above 1.
+// assume). At a whole pixel ratio they cover exactly their logical pixels
+// times the ratio; at any other, all but their outermost pixel: a frame
+// drawn there may leave device pixels partly transparent.
 std::vector<QRect> TScrollContent::OpaqueInteriors() const
 {
+    const qreal ratio = devicePixelRatioF();
+    const int inset = ratio == std::floor(ratio) ? 0 : 1;
     std::vector<QRect> interiors;
     for (const TShadowedChild& child : shadows_) {
         if (child.caster && child.caster->isVisible())
-            interiors.push_back(child.caster->geometry().adjusted(1, 1, -1, -1));
+            interiors.push_back(child.caster->geometry().adjusted(inset, inset, -inset, -inset));
     }
     return interiors;
 }
