@@ -54,8 +54,7 @@ std::vector<QRect> TScrollContent::VisibleChildGeometries() const
 // drawn there may leave device pixels partly transparent.
 std::vector<QRect> TScrollContent::OpaqueInteriors() const
 {
-    const qreal ratio = devicePixelRatioF();
-    const int inset = ratio == std::floor(ratio) ? 0 : 1;
+    const int inset = WholeRatio() ? 0 : 1;
     std::vector<QRect> interiors;
     for (const TShadowedChild& child : shadows_) {
         if (child.caster && child.caster->isVisible())
@@ -73,7 +72,7 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
 {
     const qreal ratio = devicePixelRatioF();
     const QSize size = this->size() * ratio;
-    const int whole = ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
+    const int whole = WholeRatio();
     const int rows = whole ? std::clamp(DrawnBottom() * whole, 1, size.height()) : size.height();
     // Only its alpha counts. The title's rows alone are drawn in colour:
     // Qt blends text into a colour image on its fast path, and into an
@@ -102,6 +101,14 @@ TSilhouette TScrollContent::ChildrenSilhouette() const
             below.push_back(QRect(child.caster->pos() * whole, child.caster->size() * whole));
     }
     return TSilhouette(size, std::move(drawn), below);
+}
+
+// The device pixel ratio when it is a whole number, else 0: only then do
+// the children's logical pixels fall on whole device pixels.
+int TScrollContent::WholeRatio() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return ratio >= 1 && ratio == std::floor(ratio) ? int(ratio) : 0;
 }
 
 // Where the visible children without a drop shadow end (logical pixels).

@@ -32,6 +32,7 @@ private:
     std::vector<QRect> VisibleChildGeometries() const;
     TSilhouette ChildrenSilhouette() const;
     int DrawnBottom() const;
+    int WholeRatio() const;
     std::vector<QRect> OpaqueInteriors() const;
 
     struct TShadowedChild {
