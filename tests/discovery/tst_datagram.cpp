@@ -1,3 +1,7 @@
+// The request's fixed 32 bytes and the acceptance test of replies over a
+// table of datagrams. A datagram shorter than the header is not read at
+// all, and the acceptance test reads no payload byte: the bytes end at an
+// inaccessible page (guarded_bytes.h), so a read beyond them crashes.
 #include "discovery/datagram.h"
 #include "guarded_bytes.h"
 #include "reply_builder.h"

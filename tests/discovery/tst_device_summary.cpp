@@ -1,3 +1,9 @@
+// Decoding an accepted reply into the device's summary: the worked example,
+// the state flags, the device name, numbers and addresses as text, bytes
+// taken as Latin-1 characters, a NUL inside a fixed field kept, the facts
+// the window shows, a record decoded into again taking only the new reply's
+// texts, a short accepted reply giving no summary, and no byte read from 98
+// on (the bytes end at an inaccessible page).
 #include "discovery/datagram.h"
 #include "discovery/device_summary.h"
 #include "guarded_bytes.h"

@@ -1,3 +1,8 @@
+// The hand-over from the receiving threads to the window's thread, with a
+// stand-in for the window's event loop: calls run oldest first on the
+// draining thread, a call's failure raised in its caller, draining until the
+// receiving thread ends, and a burst taken within its budget while it is
+// still arriving.
 #include "discovery/hand_over.h"
 
 #include <QTest>

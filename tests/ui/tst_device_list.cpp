@@ -1,3 +1,12 @@
+// The device list alone (model, view and the entries' template), offscreen
+// with the Windows 10 look: each entry's designed positions, texts drawn
+// literally (a NUL kept, a long line running to the viewport's edge), equal
+// entries in arrival order, the third entry bringing the 16-wide scroll bar
+// and narrowing the entries, appending that keeps scroll position and
+// selection, scrolling by wheel and by page, selection by click (not on the
+// device picture) and arrow keys, clearing, the list's bound, the built-in
+// pictures where the layout puts them, and each entry's lines as screen
+// readers get them.
 #include "ui/device_list/device_list.h"
 #include "ui/device_list/device_list_model.h"
 #include "ui/device_list/entry_template.h"

@@ -1,3 +1,13 @@
+// The reply listener in network namespaces of its own: datagrams delivered
+// whole or not at all with their senders as text; both wildcard sockets
+// bound, each read by a named thread; port 7080 refused to a second copy and
+// to every bind by another user (a child that drops to uid 65534 tries
+// wildcard and local addresses with and without the reuse options), shared
+// with the scan; start-up failures of each socket, bind and thread undone
+// completely; a failed wait giving the port back; a burst handed over in
+// whole batches and in order; a failing handler costing only its datagram;
+// and ending promptly while a thread is blocked in a hand-over or datagrams
+// keep arriving.
 #include "discovery/scan.h"
 #include "discovery/udp_client.h"
 #include "discovery/udp_server.h"

@@ -1,3 +1,8 @@
+// The local address list from the kernel, in a network namespace with links
+// and addresses of the test's own: what qualifies, in the kernel's order;
+// loopback told by its interface, not by its label; a long list read over
+// several batches; a new read at every call; and a failed query raised as
+// the system's error (through a failing netlink socket).
 #include "discovery/local_addresses.h"
 #include "discovery/linux/route_socket.h"
 #include "failing_netlink.h"

@@ -1,3 +1,10 @@
+// The scan in a network namespace with a device namespace on each link: one
+// request from each local address, on that address's own link and in the
+// list's order (the same address twice sends twice); an address gone since
+// the list was read, or whose port is held, skipped; the sender sharing port
+// 7080 with the listener, and a device's answer reaching the listener while
+// the sender is still open; only loopback sending nothing and opening no
+// socket; a list that cannot be read stopping the scan before it sends.
 #include "discovery/datagram.h"
 #include "discovery/local_addresses.h"
 #include "discovery/port_sharing.h"

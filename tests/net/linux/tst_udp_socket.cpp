@@ -1,3 +1,9 @@
+// The datagram socket on Linux: a datagram received whole or reported
+// truncated (the next one whole), its sender, every queued datagram taken in
+// order in one batch, a wait ended from another thread with the socket kept
+// open, a wait timing out and failing once closed, a bind to one address
+// sharing port 7080 with the listener's wildcard, errors carrying their
+// number and the system's text; and the lab's device namespace itself.
 #include "discovery/datagram_batch.h"
 #include "discovery/port_sharing.h"
 #include "discovery/socket_error.h"

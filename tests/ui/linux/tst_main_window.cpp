@@ -1,5 +1,18 @@
-// The main window offscreen, inside a network namespace of its own: the
-// window binds UDP port 7080 and its refresh action broadcasts.
+// The main window offscreen, inside a network namespace of its own (the
+// window binds UDP port 7080 and its refresh action broadcasts): its layout
+// at the designed size and after resizing; made smaller than its content
+// (shorter, narrower, both) the scroll box scrolls to every part and a
+// click on the refresh picture where it then shows scans; which clicks scan;
+// the warp while the pointer is over the picture; the sample entry; replies
+// from devices and from the machine's own address, and replies as another
+// host on the link can forge them (raw frames from 0.0.0.0 or from an
+// address other than the one reported, a link-local IPv6 sender) with their
+// tooltip, accessible description and what a double-click hands a stand-in
+// browser; Ctrl+C; the list filled to its bound of 100,000 entries through
+// the real listener (the reply that fills it listed, the next ones dropped,
+// listed again after a click); and both error boxes (the start-up one with
+// port 7080 held, the refresh action's one with the address list made
+// unreadable), with nothing left behind by a listener that fails to start.
 #include "discovery/datagram.h"
 #include "discovery/udp_client.h"
 #include "discovery/udp_socket.h"

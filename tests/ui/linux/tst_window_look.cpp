@@ -1,7 +1,16 @@
-// The window as it looks: its effects, its colours on a dark desktop, the
-// selected entry, control characters and a high-density screen, each judged
-// by the pixels of the rendered window. The window binds UDP port 7080, so
-// the test runs in a network namespace of its own.
+// The window as it looks, each judged by the pixels of the rendered window:
+// the drop shadows at the lower right, the glow all round, the gradient, the
+// warp only under the pointer; the list's field at the designed size (a
+// 347 x 276 viewport inside a white padding; with three entries a 16-wide
+// scroll bar and entries 331 wide) with its line flush with its edge at
+// every density; the same pixels under a dark desktop palette (also under
+// Qt's GTK platform theme with Adwaita:dark, under Xvfb); a selected entry
+// that stays readable; control characters told apart, and copied as shown;
+// the window at display scale 2 as sharp as at 1, and moved between screens
+// of scale 1 and 2 drawing as on a single screen of the scale it is on; and
+// the lines whose width a device chooses (each with its widest numbers and
+// hex digits) drawn whole inside the 291-pixel column. The window binds UDP
+// port 7080, so the test runs in a network namespace of its own.
 #include "netns_lab.h"
 #include "ui/main_window/UMain.h"
 #include "ui/platform/application_look.h"
