@@ -5,7 +5,7 @@
 #     a cross build cannot make: draw_pictures draws the Windows icon, and the
 #     tests under Wine use the device simulator, the window-close request and
 #     the icon theme's pictures. The Windows build builds them there itself.
-# Its tests run under Wine, each in a lab of its own (tests/windows/wine_lab.sh).
+# Its tests run under Wine, each in a lab of its own (tests/support/windows/wine_lab.sh).
 include_guard(GLOBAL)
 
 # Taken from the environment when it names one, so that a new Qt build is
@@ -54,7 +54,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel-windows.env CONTENT "QUORVEL_Q
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
     OUTPUT_VARIABLE mingw_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
 cmake_path(GET mingw_runtime PARENT_PATH mingw_runtime)
-set(QUORVEL_IN_WINE_LAB ${PROJECT_SOURCE_DIR}/tests/windows/wine_lab.sh --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+set(QUORVEL_IN_WINE_LAB ${PROJECT_SOURCE_DIR}/tests/support/windows/wine_lab.sh --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_IN_WINE_LAB} --devices ${QUORVEL_HOST_SIMULATOR}
     ${PROJECT_SOURCE_DIR}/scripts/run-under-wine.sh
     "${QUORVEL_QT_MINGW}/bin:${mingw_runtime}:/usr/x86_64-w64-mingw32/lib")

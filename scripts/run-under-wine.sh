@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run-under-wine.sh DLL-FOLDERS PROGRAM.exe [ARGUMENT]...: runs one of the
 # Windows build's Qt tests under Wine, for ctest (CMAKE_CROSSCOMPILING_EMULATOR,
-# after tests/windows/wine_lab.sh, which gives it its Wine prefix and
+# after tests/support/windows/wine_lab.sh, which gives it its Wine prefix and
 # network). DLL-FOLDERS: the Linux folders, colon-separated, where Wine finds
 # the DLLs of Qt and MinGW. Wine hands a test's redirected standard output
 # over empty, so the test writes its report to a file (-o FILE,txt), which

@@ -8,7 +8,7 @@
 # resources, its imports from Windows, the installer, its folder and
 # signing; the junk-flood benchmark's figures. Each test that needs Wine
 # runs in network namespaces and a Wine prefix of its own
-# (tests/windows/wine_lab.sh); without root it does not run (exit status 77).
+# (tests/support/windows/wine_lab.sh); without root it does not run (exit status 77).
 # ctest's JUnit report: build/logs/windows.junit.xml.
 set -euo pipefail
 cd "$(dirname "$0")/.."

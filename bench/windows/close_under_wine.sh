@@ -14,7 +14,7 @@
 # addresses again, and until the process has ended (port_freed.py, looking
 # every millisecond). Prints the medians and quorvel.exe's over the
 # reference's as ratios. Run by ctest in a Wine lab
-# (tests/windows/wine_lab.sh: 10.77.0.1 on a link to the device namespace),
+# (tests/support/windows/wine_lab.sh: 10.77.0.1 on a link to the device namespace),
 # with its Wine prefix.
 set -euo pipefail
 zip=$1 reference=$2 send_close=$3 sim=$4 runs=${5:-9}

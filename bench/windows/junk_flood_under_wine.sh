@@ -8,7 +8,7 @@
 # under a flood of the same sender, in the same run, as a ratio. Counted by
 # the kernel (/proc/net/snmp of this namespace): datagrams taken from the
 # sockets, and those lost at a full socket buffer. Run by ctest in a Wine
-# lab (tests/windows/wine_lab.sh: 10.77.0.1 on a link to the device
+# lab (tests/support/windows/wine_lab.sh: 10.77.0.1 on a link to the device
 # namespace), with its Wine prefix.
 set -euo pipefail
 zip=$1 loop_exe=$2 sim=$3 send_close=$4

@@ -2,7 +2,7 @@
 # app_under_wine.sh ZIP SEND-CLOSE SIMULATOR SCREENSHOT WINDOW-STYLES
 # The real quorvel.exe from the Windows package, unzipped into an empty
 # folder, under Wine and Xvfb. Run by ctest in a Wine lab
-# (tests/windows/wine_lab.sh: 10.77.0.1 on a link to the device namespace,
+# (tests/support/windows/wine_lab.sh: 10.77.0.1 on a link to the device namespace,
 # whose devices SIMULATOR plays), with its Wine prefix.
 # Shows: the window with its title band and refresh picture (SCREENSHOT),
 # its styles (WINDOW-STYLES, tests/app/windows/: an application window),

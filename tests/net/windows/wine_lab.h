@@ -11,7 +11,7 @@
 #include <vector>
 
 // Windows tests that need namespaces run under Wine inside the ones that
-// tests/windows/wine_lab.sh makes for each test; it announces them in
+// tests/support/windows/wine_lab.sh makes for each test; it announces them in
 // QUORVEL_WINE_LAB and the addresses it set up in further QUORVEL_* variables.
 
 inline std::string LabSetting(const char* name)
@@ -39,5 +39,5 @@ inline bool RunningUnderWine()
 #define QUORVEL_REQUIRE_WINE_LAB()                                               \
     do {                                                                         \
         if (qEnvironmentVariableIsEmpty("QUORVEL_WINE_LAB"))                     \
-            QUORVEL_NOT_RUN("needs the Wine lab of tests/windows/wine_lab.sh");  \
+            QUORVEL_NOT_RUN("needs the Wine lab of tests/support/windows/wine_lab.sh");  \
     } while (false)

@@ -23,7 +23,7 @@ set -euo pipefail
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 
-. "$(dirname "$0")/../support/not_run.sh"
+. "$(dirname "$0")/../not_run.sh"
 
 options=("$@")
 [ "${1:-}" = --prefix ] && [ $# -ge 3 ] || { echo "usage: wine_lab.sh --prefix TEMPLATE [--devices SIMULATOR] COMMAND..." >&2; exit 2; }

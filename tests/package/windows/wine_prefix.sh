@@ -3,12 +3,12 @@
 # processes ended with the test, and run_setup, for the installer and its
 # uninstaller. The Wine prefix, fresh and the test's own, is its Wine lab's
 # (wine_lab.sh).
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 
 . "$repo/tests/support/x_lab.sh"
-[ -n "${QUORVEL_WINE_LAB:-}" ] || { echo "$(basename "$0") runs in a Wine lab: tests/windows/wine_lab.sh" >&2; exit 2; }
+[ -n "${QUORVEL_WINE_LAB:-}" ] || { echo "$(basename "$0") runs in a Wine lab: tests/support/windows/wine_lab.sh" >&2; exit 2; }
 start_work
 trap '$wineserver -k 2>/dev/null || true; stop_work' EXIT
 

@@ -1,7 +1,7 @@
 """timestamp_authority.py CONFIG PORT-FILE
 
 A throwaway RFC 3161 timestamping authority for the signing test
-(tests/windows/signing.sh): an HTTP server on 127.0.0.1, at a free port that
+(tests/package/windows/signing.sh): an HTTP server on 127.0.0.1, at a free port that
 it writes to PORT-FILE once it listens, that answers each timestamp request
 posted to it with `openssl ts -reply` under CONFIG. Serves until it is
 ended; logs each request to standard error.

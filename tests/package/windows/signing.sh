@@ -2,7 +2,7 @@
 # signing.sh UNSIGNED-ZIP UNSIGNED-INSTALLER
 # The signing path of scripts/package-windows.sh, with a throwaway
 # certificate authority made here that certifies a code-signing certificate
-# and a timestamping authority (tests/windows/timestamp_authority.py, on
+# and a timestamping authority (tests/package/windows/timestamp_authority.py, on
 # 127.0.0.1 of the namespace it runs in): the package made with both has
 # quorvel.exe, the installer and the uninstaller that the installer writes
 # (installed under Wine, in a prefix of its own) signed and timestamped, and
@@ -48,7 +48,7 @@ accuracy = secs:1
 ess_cert_id_alg = sha256
 EOF
 # Debian's python3, whatever else PATH offers.
-/usr/bin/python3 "$repo/tests/windows/timestamp_authority.py" "$work/timestamper.cnf" "$work/timestamper.port" \
+/usr/bin/python3 "$repo/tests/package/windows/timestamp_authority.py" "$work/timestamper.cnf" "$work/timestamper.port" \
     2>"$work/timestamper.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/timestamper.port" ] && break; sleep 0.1; done

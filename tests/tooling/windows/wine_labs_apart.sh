@@ -11,7 +11,7 @@ set -euo pipefail
 receive_loop=$1
 shift
 lab_command=("$@")
-. "$(dirname "$0")/../support/x_lab.sh"
+. "$(dirname "$0")/../../support/x_lab.sh"
 [ "$(id -u)" -eq 0 ] || unavailable "the Wine lab needs root for its network namespaces"
 start_work  # each lab's report is a log there, which fail prints
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # installer_under_wine.sh ZIP INSTALLER ICON NETSH SEND-CLOSE RELEASE SCREENSHOT BOXED
 # The Windows installer under Wine and Xvfb, in a Wine prefix of its own.
-# Run by ctest in a Wine lab (tests/windows/wine_lab.sh). NETSH (a
+# Run by ctest in a Wine lab (tests/support/windows/wine_lab.sh). NETSH (a
 # recording stand-in, recording_stand_in.cpp) replaces Wine's netsh, which
 # does nothing. An older version (0.9, with a file the new one does not have)
 # is made from the zip's files with ICON. BOXED (boxed_program_stand_in.cpp)
