@@ -9,9 +9,9 @@ include_guard(GLOBAL)
 set(QUORVEL_NOT_RUN_STATUS 77)
 
 # The sanitizers' options, for the programs of a sanitizer build that a
-# test runs (quorvel_add_test gives them to those it builds). Qt is not built with ThreadSanitizer: without
-# ignore_noninstrumented_modules its own threads (QtTest's watchdog) show up
-# as races in every tsan test.
+# test runs (quorvel_add_test gives them to those it builds). Qt is not
+# built with ThreadSanitizer: without ignore_noninstrumented_modules its own
+# threads (QtTest's watchdog) show up as races in every tsan test.
 set(QUORVEL_SANITIZER_ENVIRONMENT
     TSAN_OPTIONS=ignore_noninstrumented_modules=1
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
