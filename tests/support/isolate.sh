@@ -8,10 +8,11 @@
 # isolate KINDS "TOOL..." [--through COMMAND... --] [ARGUMENT...]: runs the
 # calling script again, with the ARGUMENTs, in fresh namespaces of the
 # KINDS ("net mount" or "mount"), after checking that the tools
-# (space-separated) are installed and that such namespaces can be made; the
-# script ends with the copy's exit status (its EXIT trap runs). COMMAND, when
-# given, runs the copy (outside the namespaces): it is the copy's command
-# line with COMMAND before it.
+# (space-separated) are installed and that such namespaces can be made;
+# the script then ends with the copy's exit status, its EXIT trap run.
+# With --through, COMMAND gets the copy's command line as its arguments and
+# runs it, from outside the namespaces (install_package.sh holds dpkg's
+# locks around it).
 # In the copy, the same call returns at once, so what follows it runs only
 # there. With a network namespace, namespaces added there with `ip netns
 # add` live in a private /run/netns and go with the script, even when it is
