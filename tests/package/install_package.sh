@@ -10,20 +10,18 @@ set -euo pipefail
 deb=$(realpath "$1") closer=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
-. "$here/../support/not_run.sh"
+. "$here/../support/isolate.sh"
 
-if [ "${QUORVEL_ISOLATED:-}" != 1 ]; then
-    [ "$(id -u)" -eq 0 ] || unavailable "installing a package into a throwaway root needs root"
-    for tool in unshare chroot apt-get Xvfb xdotool ip; do
-        command -v "$tool" >/dev/null || unavailable "$tool is not installed"
-    done
-    unshare --mount --propagation private true 2>/dev/null || unavailable "cannot make mount namespaces"
-    mountpoint=$(mktemp -d)
-    trap 'rmdir "$mountpoint"' EXIT
-    # The overlay shows this machine's files as they change: hold the package
-    # manager's locks, as apt does, so that no package run on the machine
-    # changes them under the test (it waits for one that is running).
-    status=0
+# around_the_copy COMMAND...: runs COMMAND, the copy of this script in its
+# mount namespace (isolate.sh), from outside it with what the copy needs
+# from there: the throwaway root's mount point, QUORVEL_ROOT, removed after
+# it; and the package manager's locks, held as apt holds them. The overlay
+# shows this machine's files as they change, so no package run on the
+# machine may change them under the test (it waits for one that is running).
+around_the_copy() {
+    local status=0
+    QUORVEL_ROOT=$(mktemp -d)
+    export QUORVEL_ROOT
     perl -MFile::FcntlLock -e '
         for my $name ("/var/lib/dpkg/lock-frontend", "/var/lib/dpkg/lock") {
             open(my $file, ">>", $name) or die "$name: $!\n";
@@ -31,11 +29,12 @@ if [ "${QUORVEL_ISOLATED:-}" != 1 ]; then
             $lock->lock($file, F_SETLKW) or die "$name: " . $lock->error . "\n";
             push @held, $file;
         }
-        exit(system(@ARGV) >> 8);' -- \
-        unshare --mount --propagation private env QUORVEL_ISOLATED=1 QUORVEL_ROOT="$mountpoint" \
-        bash "$0" "$deb" "$closer" || status=$?
-    exit $status
-fi
+        exit(system(@ARGV) >> 8);' -- "$@" || status=$?
+    rmdir "$QUORVEL_ROOT"
+    return $status
+}
+[ "$(id -u)" -eq 0 ] || unavailable "installing a package into a throwaway root needs root"
+isolate mount "chroot apt-get Xvfb xdotool ip" --through around_the_copy -- "$deb" "$closer"
 
 # Private to this mount namespace: a tmpfs for the overlay's changes, and the
 # overlay itself with the kernel's file systems mounted into it.

@@ -2,32 +2,22 @@
 # Those that need namespaces call isolate_in_namespaces first; every caller
 # then calls start_work, and start_xvfb when it wants an X server.
 
-. "$(dirname "${BASH_SOURCE[0]}")/not_run.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/isolate.sh"
 
 # isolate_in_namespaces "TOOL..." "$@": runs the calling script again, with
-# its arguments, in fresh network and mount namespaces, after checking that
-# the tools (one word, space-separated) are installed. Inside,
-# namespaces added with `ip netns add` live in a private /run/netns and go
-# with the script's process, even when it is killed. The X servers' socket
-# files are private too: /tmp/.X11-unix is shared by every test, and an X
-# server of another test that ends there must not take ours with it.
+# its arguments, in fresh network and mount namespaces (isolate.sh), after
+# checking that the tools (one word, space-separated) are installed. The X
+# servers' socket files are private there too: /tmp/.X11-unix is shared by
+# every test, and an X server of another test that ends there must not take
+# ours with it.
 isolate_in_namespaces() {
-    if [ "${QUORVEL_ISOLATED:-}" = 1 ]; then
-        mkdir -p /run/netns /tmp/.X11-unix
-        mount -t tmpfs quorvel-netns /run/netns
-        mount -t tmpfs -o mode=1777 quorvel-x11 /tmp/.X11-unix
-        return
-    fi
-    local tools=$1
-    shift
-    for tool in $tools; do
-        command -v "$tool" >/dev/null || unavailable "$tool is not installed"
-    done
-    unshare --net --mount --propagation private true 2>/dev/null || unavailable "cannot make network namespaces"
-    # Every process the script starts carries QUORVEL_ISOLATED_RUN in its
-    # environment: stop_work finds those still running at the end.
-    exec unshare --net --mount --propagation private \
-        env QUORVEL_ISOLATED=1 QUORVEL_ISOLATED_RUN="$$-$(date +%s%N)" bash "$0" "$@"
+    isolate "net mount" "$@"
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 quorvel-x11 /tmp/.X11-unix
+    # Every process the script starts from here carries QUORVEL_ISOLATED_RUN
+    # in its environment: stop_work finds those still running at the end.
+    QUORVEL_ISOLATED_RUN="$$-$(date +%s%N)"
+    export QUORVEL_ISOLATED_RUN
 }
 
 # A private work folder ($work) for logs and pictures, and $pids, the

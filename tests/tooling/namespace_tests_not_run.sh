@@ -8,26 +8,21 @@
 # script's own, so that the run that started this test keeps its records.
 set -euo pipefail
 build=$(realpath "$1")
-. "$(dirname "$0")/../support/not_run.sh"
+. "$(dirname "$0")/../support/isolate.sh"
 . "$(dirname "$0")/../support/junit.sh"
 user=65534
 
-if [ "${QUORVEL_ISOLATED:-}" != 1 ]; then
-    [ "$(id -u)" -eq 0 ] || unavailable "needs root to run ctest as another user"
-    for tool in setpriv unshare ctest xmllint; do
-        command -v "$tool" >/dev/null || unavailable "$tool is not installed"
-    done
-    unshare --mount --propagation private true 2>/dev/null || unavailable "cannot make mount namespaces"
-    exec unshare --mount --propagation private env QUORVEL_ISOLATED=1 bash "$0" "$@"
-fi
+[ "$(id -u)" -eq 0 ] || unavailable "needs root to run ctest as another user"
+isolate mount "setpriv ctest xmllint" "$@"
 
 records=$build/Testing
 mkdir -p "$records"
 mount -t tmpfs -o "mode=0700,uid=$user,gid=$user" quorvel-not-run "$records"
 junit=$records/namespace_tests.junit.xml
 status=0
-# The tests' own isolation starts afresh: they must find that they cannot.
-setpriv --reuid=$user --regid=$user --clear-groups env -u QUORVEL_ISOLATED HOME="$records" \
+# The tests' own isolation starts afresh (isolate.sh): they must find that
+# they cannot.
+setpriv --reuid=$user --regid=$user --clear-groups env HOME="$records" \
     ctest --test-dir "$build" -L 'net|app' --output-junit "$junit" >"$records/ctest.log" 2>&1 || status=$?
 [ -s "$junit" ] || { cat "$records/ctest.log"; echo "FAIL: ctest wrote no results (exit status $status)"; exit 1; }
 

@@ -23,26 +23,19 @@ set -euo pipefail
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 
-. "$(dirname "$0")/../not_run.sh"
+. "$(dirname "$0")/../isolate.sh"
 
-options=("$@")
 [ "${1:-}" = --prefix ] && [ $# -ge 3 ] || { echo "usage: wine_lab.sh --prefix TEMPLATE [--devices SIMULATOR] COMMAND..." >&2; exit 2; }
 template=$2
-shift 2
 simulator=
-[ "$1" = --devices ] && { simulator=$2; shift 2; }
+[ "$3" = --devices ] && simulator=$4
 
-if [ "${QUORVEL_IN_WINE_LAB:-}" != 1 ]; then
-    [ "$(id -u)" -eq 0 ] || unavailable "the Wine lab needs root for its network namespaces"
-    [ -x "$wine" ] || unavailable "Wine is not installed (bash scripts/setup.sh windows)"
-    command -v ip >/dev/null || unavailable "ip is not installed (bash scripts/setup.sh build)"
-    unshare --net --mount --propagation private true 2>/dev/null || unavailable "cannot make network namespaces"
-    [ -z "$simulator" ] || [ -x "$simulator" ] || unavailable "no device simulator at $simulator (cmake --build --preset windows builds it)"
-    # Namespaces added with `ip netns add` in here live in a private /run/netns.
-    mkdir -p /run/netns
-    exec unshare --net --mount --propagation private env QUORVEL_IN_WINE_LAB=1 bash "$0" "${options[@]}"
-fi
-mount -t tmpfs quorvel-netns /run/netns
+[ "$(id -u)" -eq 0 ] || unavailable "the Wine lab needs root for its network namespaces"
+[ -x "$wine" ] || unavailable "Wine is not installed (bash scripts/setup.sh windows)"
+[ -z "$simulator" ] || [ -x "$simulator" ] || unavailable "no device simulator at $simulator (cmake --build --preset windows builds it)"
+isolate "net mount" ip "$@"
+shift 2
+[ -z "$simulator" ] || shift 2
 
 # Debian's Wine keeps a prefix's server in a folder of its own under /tmp,
 # whose name it writes into the prefix ("wineserver"); inside it, the
