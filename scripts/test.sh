@@ -31,10 +31,10 @@ done
 wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
 bash scripts/setup.sh build
-# A compiler cache keyed on paths relative to the checkout, so that a fresh
-# clone reuses what an earlier build of the same sources compiled; on a miss
-# the header list comes from the compiler's own dependency output.
-export CCACHE_BASEDIR=$PWD CCACHE_DEPEND=true
+# On a miss of the compiler cache (keyed on paths relative to the checkout:
+# CMakeLists.txt) the header list comes from the compiler's own dependency
+# output.
+export CCACHE_DEPEND=true
 logs=build/logs
 mkdir -p "$logs"
 
