@@ -13,7 +13,7 @@ cmake --preset package >/dev/null
 cmake --build --preset package
 . build-package/quorvel-release.env
 built=build-package/packages/quorvel_${QUORVEL_VERSION}_amd64.deb
-rm -f "$built" dist/quorvel_*.deb
+rm -f build-package/packages/quorvel_*.deb dist/quorvel_*.deb
 cpack --preset package >/dev/null
 mkdir -p dist
 package=dist/$(basename "$built")

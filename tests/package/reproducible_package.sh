@@ -64,7 +64,8 @@ for build in first second; do
     mkdir "$work/$build"
     dpkg-deb -R "${!build}" "$work/$build"
 done
-differing=$(diff -rq "$work/first" "$work/second" | head -n 1) || true
+differing=$(diff -rq "$work/first" "$work/second" | head -n 1 |
+    sed -e "s|^Files $work/first/\(.*\) and $work/second/.* differ\$|/\1|" -e "s|$work/||g") || true
 if command -v diffoscope >/dev/null; then
     diffoscope --no-progress --text - "$first" "$second" | head -n 60 || true
 fi
