@@ -19,6 +19,7 @@
 set -euo pipefail
 checkout=$(realpath "$1") first=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/not_run.sh"
 . "$here/checkout_copy.sh"
 
 work=$(mktemp -d)
