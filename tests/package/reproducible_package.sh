@@ -5,16 +5,16 @@
 # folder, packaged under umask 002). The second build is a copy of the
 # checkout in a temporary folder (another path), configured, built and
 # packaged with the package presets, minutes later, under umask 022, in the
-# time zone Pacific/Kiritimati (UTC+14, another date than UTC for ten hours a
-# day) and, for configuring and packaging, the POSIX locale with LANG unset;
+# time zone Pacific/Kiritimati (UTC+14, another date than UTC for fourteen
+# hours a day) and, for configuring and packaging, the POSIX locale with LANG unset;
 # without SOURCE_DATE_EPOCH in its environment: the commit's time must be
 # what the package carries. On a difference the test names the first
 # differing file and prints diffoscope's first lines on what differs.
 # Compiling takes the first build's locale: the compiler cache (ccache) keys
 # on it, and on the preprocessed source and the command line with paths
 # relative to the checkout, so it serves what the first build compiled; a
-# compiler gives the same object for the same input, and the build without a
-# cache (docs/development.md) checks that.
+# compiler gives the same object for the same input, which two builds
+# without the cache show (docs/development.md).
 # Usage: reproducible_package.sh CHECKOUT PACKAGE.deb
 set -euo pipefail
 checkout=$(realpath "$1") first=$(realpath "$2")
