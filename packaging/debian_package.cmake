@@ -1,12 +1,20 @@
-# The Debian package, written by scripts/package.sh with CPack:
+# The Debian package, written by CPack (the package preset) into
+# <build folder>/packages/; scripts/package.sh copies it to
 # dist/quorvel_<version>_amd64.deb.
 #
-# Its version: QUORVEL_VERSION (cmake/release.cmake).
+# Its version: QUORVEL_VERSION (cmake/release.cmake). Builds of one commit
+# give the same bytes: its files carry the release's time
+# (QUORVEL_SOURCE_DATE_EPOCH), the ar members' modes are fixed
+# (deb_member_modes.cmake), and so are the folders' and files' (below).
 
 set(QUORVEL_MAINTAINER "Quorvel maintainers <maintainers@quorvel.example>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_QUORVEL_SOURCE_DATE_EPOCH ${QUORVEL_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_time.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/deb_member_modes.cmake)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${QUORVEL_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvel")

@@ -26,7 +26,7 @@ declare -A group=(
              fonts-dejavu-core fonts-crosextra-carlito"
     [desktop]="qt6-wayland mutter kwin-x11 weston dbus-daemon at-spi2-core"
     [package]="dpkg-dev file lintian desktop-file-utils appstream
-               libfile-fcntllock-perl"
+               libfile-fcntllock-perl diffoscope-minimal"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
                wine64 fonts-wine zip unzip
                nsis icoutils osslsigncode openssl python3"
@@ -43,6 +43,8 @@ declare -A group=(
 #     dbus-daemon, at-spi2-core: their session bus, and the accessibility
 #     bus on which the tests press the refresh picture as a screen reader does
 #   libfile-fcntllock-perl: the install test holds the package manager's lock
+#   diffoscope-minimal: the reproducibility test names what differs between
+#     two builds of the package
 #   dpkg-dev (windows): apt-get source, for Qt's sources
 #   nsis: the installer; icoutils: reading the program's resources back;
 #   osslsigncode, openssl: signing, and the test's throwaway certificate

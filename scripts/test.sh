@@ -14,8 +14,8 @@
 #            (scripts/test-windows.sh)
 # Each stage but windows is a workflow preset of CMakePresets.json:
 # `cmake --workflow --preset STAGE` alone reproduces it. Its output goes to
-# build/logs/STAGE.log, ctest's report to build/logs/STAGE.junit.xml; the
-# closing line counts the tests of those reports.
+# build/logs/STAGE.log; ctest's report is STAGE.junit.xml in the stage's
+# build folder (report_of); the closing line counts the tests of those reports.
 # A test that cannot run here (no root for its network namespaces, say) is
 # reported as not run, with its reason; so is a stage that cannot start.
 # With CI=true either fails the run. Settings (QUORVEL_*): docs/development.md.
@@ -31,10 +31,10 @@ done
 wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
 
 bash scripts/setup.sh build
-# A compiler cache keyed on paths relative to the checkout, so that a fresh
-# clone reuses what an earlier build of the same sources compiled; on a miss
-# the header list comes from the compiler's own dependency output.
-export CCACHE_BASEDIR=$PWD CCACHE_DEPEND=true
+# On a miss of the compiler cache (keyed on paths relative to the checkout:
+# CMakeLists.txt) the header list comes from the compiler's own dependency
+# output.
+export CCACHE_DEPEND=true
 logs=build/logs
 mkdir -p "$logs"
 
@@ -82,6 +82,16 @@ wait_for_background() {
     return 1
 }
 
+# report_of STAGE: ctest's JUnit report of the stage: each test preset writes
+# <preset>.junit.xml into its own build folder (CMakePresets.json), so the
+# bench stage's is in the regular build's.
+report_of() {
+    case $1 in
+        regular|bench) echo "build/$1.junit.xml" ;;
+        *) echo "build-$1/$1.junit.xml" ;;
+    esac
+}
+
 failed=0
 not_started=()  # "stage: why"
 stage_reports=()
@@ -93,14 +103,14 @@ run_stage() {
     local name=$1 status=0
     shift
     echo "== $name (at $(( $(date +%s) - started )) s)"
-    rm -f "$logs/$name.junit.xml"
+    rm -f "$(report_of "$name")"
     "$@" 2>&1 | tee "$logs/$name.log" || status=$?
     if [ "$status" -eq 77 ]; then
         not_started+=("$name: $(grep . "$logs/$name.log" | tail -n 1)")
         return 0
     fi
     [ "$status" -eq 0 ] || failed=1
-    if [ -f "$logs/$name.junit.xml" ]; then
+    if [ -f "$(report_of "$name")" ]; then
         stage_reports+=("$name")
     else
         echo "$name: stopped before its tests ran, with status $status ($logs/$name.log)"
@@ -149,7 +159,7 @@ not_run_reason() {
 passed=0 bad=0 not_run=0
 not_run_lines=()
 for name in "${stage_reports[@]}"; do
-    report=$logs/$name.junit.xml
+    report=$(report_of "$name")
     stage_passed=$(junit_count "$report" run)
     stage_bad=$(junit_count "$report" fail)
     stage_not_run=$(junit_count "$report" notrun disabled)
