@@ -85,6 +85,7 @@ not_timestamped() {
     done < <(find "$1" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0)
     [ "$found" -ge "$3" ] || echo "$2: only $found programs and DLLs, expected at least $3"
 }
+mkdir "$work/signed" "$work/unsigned-package"
 unzip -q "$signed_zip" -d "$work/signed/zip"
 7z x -y -o"$work/signed/setup" "$signed_installer" >/dev/null
 for carried in quorvel.exe uninstall.exe '$PLUGINSDIR/System.dll' '$PLUGINSDIR/nsExec.dll'; do
@@ -130,7 +131,8 @@ done
 # with signatures: in the zip and in what 7z unpacks from the installer,
 # each program and DLL with its signature removed (osslsigncode
 # remove-signature) is the unsigned one but for its PE checksum and the
-# zeros that pad it for the signature, and every other file is the same.
+# zeros that pad it for the signature (the uninstaller aside, which carries
+# the plugins), and every other file is the same.
 # bare_twin UNSIGNED SIGNED
 bare_twin() {
     local bare=$work/bare.exe size checksum
@@ -150,6 +152,9 @@ not_twins() {
     (cd "$1" && find . -type f | sort) | while read -r file; do
         [ -f "$2/$file" ] || continue
         case $file in
+            # It carries the NSIS plugins, signed in the one and not in the
+            # other; its own signature is checked above.
+            ./uninstall.exe) ;;
             *.exe | *.dll) bare_twin "$1/$file" "$2/$file" || echo "$3: ${file#./} is more than signed" ;;
             *) cmp -s "$1/$file" "$2/$file" || echo "$3: ${file#./} differs" ;;
         esac
