@@ -70,3 +70,9 @@ set(QUORVEL_IN_WINE_LAB ${PROJECT_SOURCE_DIR}/tests/windows/wine_lab.sh --prefix
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_IN_WINE_LAB} --devices ${QUORVEL_HOST_SIMULATOR}
     ${PROJECT_SOURCE_DIR}/scripts/run-under-wine.sh
     "${QUORVEL_QT_MINGW}/bin:${QUORVEL_MINGW_RUNTIME}:/usr/${QUORVEL_MINGW_TRIPLE}/lib")
+
+# ctest keeps only the first 1024 bytes of what a passed test printed in its
+# JUnit report, and scripts/test-windows.sh reads the checks that Wine's
+# known differences skipped from there, often further on.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+    CONTENT "set(CTEST_CUSTOM_MAXIMUM_PASSED_TEST_OUTPUT_SIZE 1048576)\n")
