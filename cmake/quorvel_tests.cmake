@@ -17,14 +17,9 @@ set(QUORVEL_SANITIZER_ENVIRONMENT
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp)
 
 if(WIN32)
-    # The Windows package that the test windows_package makes from this
-    # build (tests/package/windows), as scripts/package-windows.sh makes it
-    # for users into dist/; the package's tests and the benchmarks under
-    # Wine (bench/windows) take it from there.
-    set(QUORVEL_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/package)
-    set(QUORVEL_WINDOWS_ZIP ${QUORVEL_WINDOWS_PACKAGE}/quorvel-${QUORVEL_VERSION}-windows-x64.zip)
-    # What each of those tests asks for: the package made first, and the
-    # tests one at a time, each in a Wine lab of its own.
+    # What each test of the Windows package (QUORVEL_WINDOWS_ZIP and
+    # QUORVEL_WINDOWS_INSTALLER, cmake/release.cmake) asks for: the package
+    # checked first, and the tests one at a time, each in a Wine lab of its own.
     set(QUORVEL_WINDOWS_PACKAGE_TEST FIXTURES_REQUIRED windows_package RUN_SERIAL TIMEOUT 600)
 endif()
 

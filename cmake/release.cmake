@@ -6,10 +6,11 @@
 #   QUORVEL_PUBLISHER     who publishes the program
 #   QUORVEL_SOURCE_DATE_EPOCH  the time every built file carries (seconds
 #                         since 1970): SOURCE_DATE_EPOCH from the environment,
-#                         else the commit's time; tools that stamp a time (rcc,
-#                         CPack, the Windows program's and zip's) take it, so
-#                         builds of one commit give the same bytes
+#                         else the commit's time; tools that stamp a time
+#                         (CPack, binutils' strip of the Windows files) take
+#                         it, so builds of one commit give the same bytes
 #   QUORVEL_PACKAGE_DATE  that time as the Debian changelog writes it
+#   QUORVEL_WINDOWS_ZIP, QUORVEL_WINDOWS_INSTALLER  the Windows packages
 # Every configure writes all but the date to <build folder>/quorvel-release.env,
 # which the scripts that package source (the epoch as QUORVEL_SOURCE_DATE_EPOCH).
 #
@@ -62,6 +63,13 @@ foreach(number MINOR PATCH TWEAK)
         string(APPEND QUORVEL_FILE_VERSION .${PROJECT_VERSION_${number}})
     endif()
 endforeach()
+
+# The Windows packages, as cpack --preset windows writes them into the
+# build's package/ folder (packaging/windows), where its tests take them.
+set(QUORVEL_WINDOWS_PACKAGE_NAME quorvel-${QUORVEL_VERSION}-windows-x64)
+set(QUORVEL_WINDOWS_PACKAGE ${CMAKE_BINARY_DIR}/package)
+set(QUORVEL_WINDOWS_ZIP ${QUORVEL_WINDOWS_PACKAGE}/${QUORVEL_WINDOWS_PACKAGE_NAME}.zip)
+set(QUORVEL_WINDOWS_INSTALLER ${QUORVEL_WINDOWS_PACKAGE}/${QUORVEL_WINDOWS_PACKAGE_NAME}-setup.exe)
 
 # Only rewritten when it changes: nothing that depends on it rebuilds for nothing.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/quorvel-release.env CONTENT [[

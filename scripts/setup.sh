@@ -29,7 +29,7 @@ declare -A group=(
                libfile-fcntllock-perl diffoscope-minimal"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
                wine64 fonts-wine zip unzip
-               nsis icoutils osslsigncode openssl python3"
+               nsis icoutils osslsigncode openssl python3 p7zip-full"
 )
 # What each line is for:
 #   clang, libclang-rt-14-dev: sanitizers and libFuzzer
@@ -48,6 +48,8 @@ declare -A group=(
 #   dpkg-dev (windows): apt-get source, for Qt's sources
 #   nsis: the installer; icoutils: reading the program's resources back;
 #   osslsigncode, openssl: signing, and the test's throwaway certificate
+#   p7zip-full: 7z unpacks the installer, for the signing and reproducibility
+#     tests to look at every file it carries
 #   python3 (windows): the signing test's throwaway timestamping server, and
 #     the close benchmark's watch on the port
 

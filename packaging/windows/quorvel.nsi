@@ -4,9 +4,14 @@
 ;   VERSION, NUMERIC_VERSION (four numbers), PUBLISHER, ICON,
 ;   INSTALL_FILES and UNINSTALL_FILES (the File and Delete lists of the
 ;   staged program), OUTFILE; SIGN when the installer and its uninstaller
-;   are to be signed (a command that signs the file it is given in place).
+;   are to be signed (a command that signs the file it is given in place),
+;   with SIGNED_PLUGINS (a folder of signed copies of NSIS's plugins).
 Unicode true
 Target amd64-unicode
+!ifdef SIGNED_PLUGINS
+    ; Found before NSIS's own plugins of the same names.
+    !addplugindir /amd64-unicode "${SIGNED_PLUGINS}"
+!endif
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 RequestExecutionLevel admin

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced, after not_run.sh, by the package stage's tests that build a
+# Sourced, after not_run.sh, by the packages' tests that build a
 # second checkout.
 # checkout_copy CHECKOUT COPY: COPY becomes a checkout of CHECKOUT's commit
 # (a clone sharing its objects) with CHECKOUT's uncommitted changes and

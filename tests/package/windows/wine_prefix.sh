@@ -10,14 +10,17 @@ wineserver=/usr/lib/wine/wineserver64
 . "$repo/tests/support/x_lab.sh"
 [ -n "${QUORVEL_WINE_LAB:-}" ] || { echo "$(basename "$0") runs in a Wine lab: tests/support/windows/wine_lab.sh" >&2; exit 2; }
 start_work
-trap '$wineserver -k 2>/dev/null || true; stop_work' EXIT
+# stop_work ends the test with the status it had before Wine's server was ended.
+trap 'ended=$?; set +e; $wineserver -k 2>/dev/null; (exit "$ended"); stop_work' EXIT
 
 # The programs of this test's Wine prefix that are running, one a line.
 prefix_programs() {
     local pid
+    # An if, not &&: a last process of another prefix must not fail the call.
     for pid in $(pgrep -f '^[A-Za-z]:\\' || true); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
             tr '\0' ' ' <"/proc/$pid/cmdline" && echo
+        fi
     done
 }
 # Runs an installer or uninstaller and waits for every program of the prefix
