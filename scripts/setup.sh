@@ -28,7 +28,7 @@ declare -A group=(
     [package]="dpkg-dev file lintian desktop-file-utils appstream
                libfile-fcntllock-perl diffoscope-minimal"
     [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev
-               wine64 fonts-wine zip unzip
+               wine64 fonts-wine unzip
                nsis icoutils osslsigncode openssl python3 p7zip-full"
 )
 # What each line is for:
