@@ -13,10 +13,10 @@
 # build-windows/windows.junit.xml.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The compiler cache keyed on paths relative to the checkout, as
-# scripts/test.sh has it: the reproducibility test's second build, in
-# another folder, then finds what this one compiled.
-export CCACHE_BASEDIR=$PWD CCACHE_DEPEND=true
+# On a miss of the compiler cache (keyed on paths relative to the checkout:
+# CMakeLists.txt) the header list comes from the compiler's own dependency
+# output, as scripts/test.sh has it.
+export CCACHE_DEPEND=true
 bash scripts/build-windows.sh
 status=0
 # The stage's package is the unsigned one: the signing test makes its own.

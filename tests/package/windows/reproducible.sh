@@ -30,7 +30,7 @@ built=$work/second/build-windows/package
     cd "$work/second"
     umask 002
     export TZ=Pacific/Kiritimati LC_ALL=POSIX QUORVEL_QT_MINGW=$qt \
-        CCACHE_BASEDIR=$work/second CCACHE_DEPEND=true QUORVEL_SIGNING_CERTIFICATE=
+        CCACHE_DEPEND=true QUORVEL_SIGNING_CERTIFICATE=
     cmake --preset windows && cmake --build --preset windows --target quorvel && cpack --preset windows
 ) >"$work/second.log" 2>&1 || { tail -n 30 "$work/second.log"; fail "the second build failed"; }
 
